@@ -1,0 +1,38 @@
+#include "entropy.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+void count_occurrences(std::FILE *stream, occurrence_table *table)
+{
+    table->fill(0);
+    int byte;
+    while ((byte = std::fgetc(stream)) != EOF)
+        ++(*table)[static_cast<std::size_t>(byte)];
+}
+
+// H = log2 N - (sum of c log2 c) / N. The rounding of each step is part of the
+// result: the sum is kept in single precision, each term added by one fused
+// step in double, and the quotient taken in single. Borderline figures, such
+// as a whole percentage just below 50, depend on exactly this sequence.
+entropy_result entropy(const occurrence_table *table)
+{
+    std::int64_t total = 0;
+    float weighted_sum = 0.0F;
+    for (const std::int64_t count : *table) {
+        total += count;
+        if (count != 0) {
+            const auto c = static_cast<double>(count);
+            weighted_sum = static_cast<float>(
+                std::fma(c, std::log2(c), static_cast<double>(weighted_sum)));
+        }
+    }
+    // Nothing counted has no entropy: say so rather than compute 0 / 0.
+    if (total == 0)
+        return {0, std::numeric_limits<float>::quiet_NaN()};
+
+    const double log_total = std::log2(static_cast<double>(total));
+    const float mean = weighted_sum / static_cast<float>(total);
+    return {total, static_cast<float>(log_total - static_cast<double>(mean))};
+}

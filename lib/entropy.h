@@ -1,0 +1,27 @@
+// Byte occurrence counting and order-0 Shannon entropy.
+#ifndef ENTROPY_ENTROPY_H
+#define ENTROPY_ENTROPY_H
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+// One counter per byte value, indexed 0 to 255. The counters are 64-bit so
+// that files of 2 GiB and more are counted exactly.
+using occurrence_table = std::array<std::int64_t, 256>;
+
+struct entropy_result {
+    std::int64_t size;   // bytes counted
+    float bits_per_byte; // NaN when nothing was counted
+};
+
+// Discards what table held, then counts every byte of stream up to
+// end-of-file or a read error; ferror(stream) tells the two apart. The stream
+// is left open.
+void count_occurrences(std::FILE *stream, occurrence_table *table);
+
+// The number of bytes in table and the entropy of their distribution, in
+// bits per byte.
+entropy_result entropy(const occurrence_table *table);
+
+#endif

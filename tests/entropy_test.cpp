@@ -1,0 +1,136 @@
+#include "entropy.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/types.h>
+
+namespace {
+
+// distinct consecutive byte values from first, each repeated times.
+std::string values(int first, int distinct, int times)
+{
+    std::string bytes;
+    for (int round = 0; round < times; ++round)
+        for (int value = first; value < first + distinct; ++value)
+            bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+// Counts bytes through a real stdio stream, as the tool does.
+void count(std::string bytes, occurrence_table *table)
+{
+    table->fill(-7); // whatever the table held must not survive
+    std::FILE *stream = fmemopen(bytes.data(), bytes.size(), "r");
+    ASSERT_NE(stream, nullptr);
+    count_occurrences(stream, table);
+    EXPECT_EQ(std::ferror(stream), 0);
+    std::fclose(stream);
+}
+
+struct entropy_case {
+    const char *name;
+    std::string bytes;
+    float bits_per_byte;
+};
+
+// The exact results: the rounding of every step shows in the last bits.
+const entropy_case entropy_cases[] = {
+    {"all_256_values_once", values(0, 256, 1), 0x1p+3F},
+    {"sixteen_values_three_times", values(0, 16, 3), 0x1p+2F},
+    {"sixteen_values_five_times", values(0, 16, 5), 0x1.000002p+2F},
+    {"two_values_three_times", values('a', 2, 3), 0x1p+0F},
+    {"two_values_five_times", values('a', 2, 5), 0x1.000002p+0F},
+    {"one_value_10_times", values('x', 1, 10), 0x1.2f346ep-24F},
+    {"one_value_4095_times", values('x', 1, 4095), -0x1.8005c6p-22F},
+    {"one_value_100000_times", values('x', 1, 100000), 0x1.7b018ap-22F},
+    {"one_value_4096_times", values('x', 1, 4096), 0x0p+0F},
+    {"three_values_once", values('a', 3, 1), 0x1.95c01ap+0F},
+    {"high_bytes_once", values(0x80, 128, 1), 0x1.cp+2F},
+};
+
+class EntropyOfStream : public testing::TestWithParam<entropy_case> {};
+
+TEST_P(EntropyOfStream, GivesExactSizeAndBits)
+{
+    const entropy_case &c = GetParam();
+    occurrence_table table;
+    count(c.bytes, &table);
+    const entropy_result result = entropy(&table);
+    EXPECT_EQ(result.size, static_cast<std::int64_t>(c.bytes.size()));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(result.bits_per_byte),
+              std::bit_cast<std::uint32_t>(c.bits_per_byte))
+        << std::hexfloat << result.bits_per_byte << " != " << c.bits_per_byte;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EntropyOfStream, testing::ValuesIn(entropy_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CountOccurrences, KeepsOnlyTheBytesRead)
+{
+    occurrence_table table;
+    count(std::string("\xff\0\xff", 3), &table);
+    occurrence_table expected{};
+    expected[0x00] = 1;
+    expected[0xff] = 2;
+    EXPECT_EQ(table, expected);
+}
+
+// A stream that yields "abc" and then fails, like a disk that breaks mid-file.
+ssize_t read_then_fail(void *cookie, char *buffer, std::size_t size)
+{
+    auto *served = static_cast<bool *>(cookie);
+    if (*served) {
+        errno = EIO;
+        return -1;
+    }
+    *served = true;
+    const std::size_t length = std::min<std::size_t>(size, 3);
+    std::memcpy(buffer, "abc", length);
+    return static_cast<ssize_t>(length);
+}
+
+TEST(CountOccurrences, StopsAtAReadErrorWithTheBytesReadSoFar)
+{
+    bool served = false;
+    std::FILE *stream = fopencookie(&served, "r", {read_then_fail, nullptr, nullptr, nullptr});
+    ASSERT_NE(stream, nullptr);
+    occurrence_table table;
+    count_occurrences(stream, &table);
+    EXPECT_NE(std::ferror(stream), 0);
+    EXPECT_EQ(errno, EIO);
+    std::fclose(stream);
+
+    occurrence_table expected{};
+    expected['a'] = expected['b'] = expected['c'] = 1;
+    EXPECT_EQ(table, expected);
+}
+
+TEST(Entropy, OfNothingIsPositiveNaN)
+{
+    const occurrence_table table{};
+    const entropy_result result = entropy(&table);
+    EXPECT_EQ(result.size, 0);
+    EXPECT_TRUE(std::isnan(result.bits_per_byte));
+    EXPECT_FALSE(std::signbit(result.bits_per_byte)); // prints as "nan", not "-nan"
+}
+
+TEST(Entropy, CountsPast32Bits)
+{
+    occurrence_table table{};
+    table[0] = (std::int64_t{1} << 31) + 1;
+    table[1] = std::int64_t{1} << 32;
+    const entropy_result result = entropy(&table);
+    EXPECT_EQ(result.size, 6442450945);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(result.bits_per_byte),
+              std::bit_cast<std::uint32_t>(0x1.d62af4p-1F))
+        << std::hexfloat << result.bits_per_byte;
+}
+
+} // namespace
