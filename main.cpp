@@ -1,0 +1,71 @@
+// entropy: how many bits of information each byte of a file carries.
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "entropy.h"
+
+namespace {
+
+// Every failure is reported as "prog: what: reason", reason from errno.
+void report_failure(const char *prog, const char *what)
+{
+    std::fprintf(stderr, "%s: %s: %s\n", prog, what, std::strerror(errno));
+}
+
+// The whole percentage of 8 bits per byte that a code spending exactly
+// bits_per_byte would save. Truncated, not rounded: 87.5 gives 87.
+std::int32_t improvement_percent(float bits_per_byte)
+{
+    // An empty file has no entropy and nothing to save.
+    if (std::isnan(bits_per_byte))
+        return 0;
+    const float share = bits_per_byte / 8.0F;
+    return static_cast<std::int32_t>(std::fmaf(-share, 100.0F, 100.0F));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // With no name to go by, messages still need one.
+    const char *prog = argc > 0 && argv[0][0] != '\0' ? argv[0] : "entropy";
+    if (argc < 2) {
+        std::fprintf(stderr, "Usage: %s <filename>\n", prog);
+        return 1;
+    }
+
+    const char *path = argv[1];
+    std::FILE *stream = std::fopen(path, "r");
+    if (stream == nullptr) {
+        report_failure(prog, path);
+        return 1;
+    }
+    occurrence_table table;
+    count_occurrences(stream, &table);
+    // A report of the bytes read before an error would pass for the file's.
+    if (std::ferror(stream) != 0) {
+        report_failure(prog, path);
+        std::fclose(stream);
+        return 1;
+    }
+    std::fclose(stream);
+
+    const entropy_result result = entropy(&table);
+    const bool written =
+        std::printf("le fichier fait %" PRId64
+                    " octets et a une entropie de %.2f bits par octet\n",
+                    result.size, static_cast<double>(result.bits_per_byte)) >= 0 &&
+        std::printf("Un codage optimal améliorerait le stockage de ce fichier de %" PRId32
+                    " %%\n",
+                    improvement_percent(result.bits_per_byte)) >= 0;
+    // Status 0 promises the report arrived: a full disk must not pass for success.
+    if (!written || std::fclose(stdout) != 0) {
+        report_failure(prog, "standard output");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,188 @@
+// End-to-end checks of the built tool: stdout, stderr and exit status, byte
+// for byte.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct outcome {
+    std::string out;
+    std::string err;
+    int status; // exit status, or 128 + the signal that killed the tool
+
+    bool operator==(const outcome &) const = default;
+};
+
+void PrintTo(const outcome &o, std::ostream *os)
+{
+    *os << "{status " << o.status << ", stdout " << testing::PrintToString(o.out) << ", stderr "
+        << testing::PrintToString(o.err) << "}";
+}
+
+std::string read_file(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string report(std::size_t size, const std::string &entropy, int percent)
+{
+    return "le fichier fait " + std::to_string(size) + " octets et a une entropie de " + entropy +
+           " bits par octet\n"
+           "Un codage optimal am\xc3\xa9liorerait le stockage de ce fichier de " +
+           std::to_string(percent) + " %\n";
+}
+
+// Each test gets a scratch directory, and the tool runs inside it so that
+// messages name short relative paths.
+class Cli : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string name = testing::TempDir() + "entropy-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        dir_ = name;
+    }
+
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const char *name, const std::string &bytes) const
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+
+    // Runs the tool with exactly argv (argv[0] included), stdout going to
+    // stdout_path when one is given.
+    outcome run(std::vector<const char *> argv, const char *stdout_path = nullptr) const
+    {
+        const fs::path out = dir_ / "captured-stdout";
+        const fs::path err = dir_ / "captured-stderr";
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out_fd = open(stdout_path != nullptr ? stdout_path : out.c_str(),
+                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out_fd >= 0 && err_fd >= 0 && dup2(out_fd, STDOUT_FILENO) >= 0 &&
+                dup2(err_fd, STDERR_FILENO) >= 0 && chdir(dir_.c_str()) == 0)
+                execv(ENTROPY_PROGRAM, const_cast<char *const *>(argv.data()));
+            _exit(127);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        return {read_file(out), read_file(err),
+                WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+    }
+
+    fs::path dir_;
+};
+
+std::string repeated(int first, int distinct, int times)
+{
+    std::string bytes;
+    for (int round = 0; round < times; ++round)
+        for (int value = first; value < first + distinct; ++value)
+            bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+struct report_case {
+    const char *name;
+    std::string bytes;
+    const char *entropy;
+    int percent;
+};
+
+const report_case report_cases[] = {
+    {"one_nul_byte", std::string(1, '\0'), "0.00", 100},
+    {"ten_bytes_of_one_value", std::string(10, 'x'), "0.00", 100},
+    // A slightly negative entropy keeps its sign when printed.
+    {"4095_bytes_of_one_value", std::string(4095, 'x'), "-0.00", 100},
+    {"100000_bytes_of_one_value", std::string(100000, 'x'), "0.00", 99},
+    {"two_values_once", "ab", "1.00", 87},
+    {"a_a_b", "aab", "0.92", 88},
+    {"three_values_once", "abc", "1.58", 80},
+    {"hello_world", "hello world\n", "3.02", 62},
+    {"nul_bytes_among_text", std::string("a\0b\0", 4), "1.50", 81},
+    {"sixteen_values_three_times", repeated('a', 16, 3), "4.00", 50},
+    {"sixteen_values_five_times", repeated('a', 16, 5), "4.00", 49},
+    {"high_bytes_once", repeated(0x80, 128, 1), "7.00", 12},
+    {"all_256_values_once", repeated(0, 256, 1), "8.00", 0},
+    {"all_256_values_three_times", repeated(0, 256, 3), "8.00", 0},
+    {"empty_file", "", "nan", 0},
+};
+
+class CliReport : public Cli, public testing::WithParamInterface<report_case> {};
+
+TEST_P(CliReport, PrintsSizeEntropyAndPercent)
+{
+    const report_case &c = GetParam();
+    write("input", c.bytes);
+    EXPECT_EQ(run({"entropy", "input"}), (outcome{report(c.bytes.size(), c.entropy, c.percent), "", 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliReport, testing::ValuesIn(report_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct failure_case {
+    const char *name;
+    std::vector<const char *> argv;
+    const char *err;
+};
+
+const failure_case failure_cases[] = {
+    {"no_file_argument", {"/opt/bin/ent"}, "Usage: /opt/bin/ent <filename>\n"},
+    {"empty_argument_vector", {}, "Usage: entropy <filename>\n"},
+    {"missing_file", {"./bin/entropy", "missing"}, "./bin/entropy: missing: No such file or directory\n"},
+    {"directory", {"entropy", "directory"}, "entropy: directory: Is a directory\n"},
+};
+
+class CliFailure : public Cli, public testing::WithParamInterface<failure_case> {};
+
+TEST_P(CliFailure, ExplainsOnStderrAndExitsOne)
+{
+    fs::create_directory(dir_ / "directory");
+    const failure_case &c = GetParam();
+    EXPECT_EQ(run(c.argv), (outcome{"", c.err, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliFailure, testing::ValuesIn(failure_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Cli, MeasuresOnlyTheFirstArgument)
+{
+    write("input", "aab");
+    EXPECT_EQ(run({"entropy", "input", "missing", "--help"}), (outcome{report(3, "0.92", 88), "", 0}));
+}
+
+TEST_F(Cli, FailsWhenTheReportCannotBeWritten)
+{
+    write("input", "aab");
+    EXPECT_EQ(run({"entropy", "input"}, "/dev/full"),
+              (outcome{"", "entropy: standard output: No space left on device\n", 1}));
+}
+
+// Reads more than 2 GiB, which takes seconds; the file is sparse, so it
+// takes no disk space.
+TEST_F(Cli, LargeFileCountsPast32Bits)
+{
+    const std::size_t size = (std::size_t{1} << 31) + 1;
+    write("input", "");
+    fs::resize_file(dir_ / "input", size);
+    EXPECT_EQ(run({"entropy", "input"}), (outcome{report(size, "0.00", 100), "", 0}));
+}
+
+} // namespace
