@@ -111,12 +111,16 @@ const report_case report_cases[] = {
     {"ten_bytes_of_one_value", std::string(10, 'x'), "0.00", 100},
     // A slightly negative entropy keeps its sign when printed.
     {"4095_bytes_of_one_value", std::string(4095, 'x'), "-0.00", 100},
+    {"19_bytes_of_one_value", std::string(19, 'x'), "-0.00", 100},
     {"100000_bytes_of_one_value", std::string(100000, 'x'), "0.00", 99},
     {"two_values_once", "ab", "1.00", 87},
     {"a_a_b", "aab", "0.92", 88},
     {"three_values_once", "abc", "1.58", 80},
     {"hello_world", "hello world\n", "3.02", 62},
     {"nul_bytes_among_text", std::string("a\0b\0", 4), "1.50", 81},
+    // 91.99999: a multiply rounded before the subtraction would give 92.
+    {"percent_in_one_rounding", std::string(345, 'a') + std::string(16, 'b') + std::string(31, 'c'),
+     "0.64", 91},
     {"sixteen_values_three_times", repeated('a', 16, 3), "4.00", 50},
     {"sixteen_values_five_times", repeated('a', 16, 5), "4.00", 49},
     {"high_bytes_once", repeated(0x80, 128, 1), "7.00", 12},

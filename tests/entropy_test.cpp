@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 
@@ -20,6 +22,16 @@ std::string values(int first, int distinct, int times)
     for (int round = 0; round < times; ++round)
         for (int value = first; value < first + distinct; ++value)
             bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+// Consecutive byte values from 'a', value i repeated counts[i] times.
+std::string runs(std::initializer_list<int> counts)
+{
+    std::string bytes;
+    char value = 'a';
+    for (const int count : counts)
+        bytes.append(static_cast<std::size_t>(count), value++);
     return bytes;
 }
 
@@ -53,6 +65,12 @@ const entropy_case entropy_cases[] = {
     {"one_value_4096_times", values('x', 1, 4096), 0x0p+0F},
     {"three_values_once", values('a', 3, 1), 0x1.95c01ap+0F},
     {"high_bytes_once", values(0x80, 128, 1), 0x1.cp+2F},
+    // Each of these comes out otherwise when one step is done in another
+    // precision: the sum in double, the quotient in double, the difference in
+    // single (which gives 0 here).
+    {"sum_in_single_precision", runs({19, 2, 16}), 0x1.3e8a84p+0F},
+    {"quotient_in_single_precision", values('x', 1, 72936), -0x1.26de72p-20F},
+    {"difference_in_double_precision", values('x', 1, 19), -0x1.46fd98p-23F},
 };
 
 class EntropyOfStream : public testing::TestWithParam<entropy_case> {};
@@ -121,16 +139,36 @@ TEST(Entropy, OfNothingIsPositiveNaN)
     EXPECT_FALSE(std::signbit(result.bits_per_byte)); // prints as "nan", not "-nan"
 }
 
-TEST(Entropy, CountsPast32Bits)
+struct table_case {
+    const char *name;
+    std::initializer_list<std::int64_t> counts; // for byte values 0, 1, ...
+    std::int64_t size;
+    float bits_per_byte;
+};
+
+const table_case table_cases[] = {
+    {"counts_past_32_bits", {(std::int64_t{1} << 31) + 1, std::int64_t{1} << 32}, 6442450945,
+     0x1.d62af4p-1F},
+    // The last term lands next to a rounding boundary of the single-precision
+    // sum: a product rounded before the add gives -0x1.2aa0d4p-19.
+    {"fused_multiply_add", {6, 6, 40, 1100859731086}, 1100859731138, 0x1.aabe56p-20F},
+};
+
+class EntropyOfTable : public testing::TestWithParam<table_case> {};
+
+TEST_P(EntropyOfTable, GivesExactSizeAndBits)
 {
+    const table_case &c = GetParam();
     occurrence_table table{};
-    table[0] = (std::int64_t{1} << 31) + 1;
-    table[1] = std::int64_t{1} << 32;
+    std::copy(c.counts.begin(), c.counts.end(), table.begin());
     const entropy_result result = entropy(&table);
-    EXPECT_EQ(result.size, 6442450945);
+    EXPECT_EQ(result.size, c.size);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(result.bits_per_byte),
-              std::bit_cast<std::uint32_t>(0x1.d62af4p-1F))
-        << std::hexfloat << result.bits_per_byte;
+              std::bit_cast<std::uint32_t>(c.bits_per_byte))
+        << std::hexfloat << result.bits_per_byte << " != " << c.bits_per_byte;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, EntropyOfTable, testing::ValuesIn(table_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
