@@ -139,7 +139,7 @@ TEST_P(CliReport, PrintsSizeEntropyAndPercent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliReport, testing::ValuesIn(report_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 struct failure_case {
     const char *name;
@@ -164,7 +164,7 @@ TEST_P(CliFailure, ExplainsOnStderrAndExitsOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliFailure, testing::ValuesIn(failure_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(Cli, MeasuresOnlyTheFirstArgument)
 {

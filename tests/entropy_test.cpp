@@ -88,7 +88,7 @@ TEST_P(EntropyOfStream, GivesExactSizeAndBits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntropyOfStream, testing::ValuesIn(entropy_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST(CountOccurrences, KeepsOnlyTheBytesRead)
 {
@@ -169,6 +169,6 @@ TEST_P(EntropyOfTable, GivesExactSizeAndBits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntropyOfTable, testing::ValuesIn(table_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
