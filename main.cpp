@@ -56,11 +56,9 @@ int main(int argc, char *argv[])
 
     const entropy_result result = entropy(&table);
     const bool written =
-        std::printf("le fichier fait %" PRId64
-                    " octets et a une entropie de %.2f bits par octet\n",
+        std::printf("le fichier fait %" PRId64 " octets et a une entropie de %.2f bits par octet\n",
                     result.size, static_cast<double>(result.bits_per_byte)) >= 0 &&
-        std::printf("Un codage optimal améliorerait le stockage de ce fichier de %" PRId32
-                    " %%\n",
+        std::printf("Un codage optimal améliorerait le stockage de ce fichier de %" PRId32 " %%\n",
                     improvement_percent(result.bits_per_byte)) >= 0;
     // Status 0 promises the report arrived: a full disk must not pass for success.
     if (!written || std::fclose(stdout) != 0) {

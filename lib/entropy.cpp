@@ -24,8 +24,8 @@ entropy_result entropy(const occurrence_table *table)
         total += count;
         if (count != 0) {
             const auto c = static_cast<double>(count);
-            weighted_sum = static_cast<float>(
-                std::fma(c, std::log2(c), static_cast<double>(weighted_sum)));
+            weighted_sum =
+                static_cast<float>(std::fma(c, std::log2(c), static_cast<double>(weighted_sum)));
         }
     }
     // Nothing counted has no entropy: say so rather than compute 0 / 0.

@@ -135,7 +135,8 @@ TEST_P(CliReport, PrintsSizeEntropyAndPercent)
 {
     const report_case &c = GetParam();
     write("input", c.bytes);
-    EXPECT_EQ(run({"entropy", "input"}), (outcome{report(c.bytes.size(), c.entropy, c.percent), "", 0}));
+    EXPECT_EQ(run({"entropy", "input"}),
+              (outcome{report(c.bytes.size(), c.entropy, c.percent), "", 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliReport, testing::ValuesIn(report_cases),
@@ -150,7 +151,9 @@ struct failure_case {
 const failure_case failure_cases[] = {
     {"no_file_argument", {"/opt/bin/ent"}, "Usage: /opt/bin/ent <filename>\n"},
     {"empty_argument_vector", {}, "Usage: entropy <filename>\n"},
-    {"missing_file", {"./bin/entropy", "missing"}, "./bin/entropy: missing: No such file or directory\n"},
+    {"missing_file",
+     {"./bin/entropy", "missing"},
+     "./bin/entropy: missing: No such file or directory\n"},
     {"directory", {"entropy", "directory"}, "entropy: directory: Is a directory\n"},
 };
 
@@ -169,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliFailure, testing::ValuesIn(failure_cases),
 TEST_F(Cli, MeasuresOnlyTheFirstArgument)
 {
     write("input", "aab");
-    EXPECT_EQ(run({"entropy", "input", "missing", "--help"}), (outcome{report(3, "0.92", 88), "", 0}));
+    EXPECT_EQ(run({"entropy", "input", "missing", "--help"}),
+              (outcome{report(3, "0.92", 88), "", 0}));
 }
 
 TEST_F(Cli, FailsWhenTheReportCannotBeWritten)

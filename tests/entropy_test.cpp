@@ -147,7 +147,9 @@ struct table_case {
 };
 
 const table_case table_cases[] = {
-    {"counts_past_32_bits", {(std::int64_t{1} << 31) + 1, std::int64_t{1} << 32}, 6442450945,
+    {"counts_past_32_bits",
+     {(std::int64_t{1} << 31) + 1, std::int64_t{1} << 32},
+     6442450945,
      0x1.d62af4p-1F},
     // The last term lands next to a rounding boundary of the single-precision
     // sum: a product rounded before the add gives -0x1.2aa0d4p-19.
