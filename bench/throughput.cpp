@@ -27,8 +27,9 @@ std::FILE *make_stream(std::int64_t size)
     if (file == nullptr)
         return nullptr;
     unsigned char chunk[1 << 16];
+    constexpr auto chunk_size = static_cast<std::int64_t>(sizeof chunk);
     std::uint64_t state = 0x9e3779b97f4a7c15;
-    for (std::int64_t written = 0; written < size; written += sizeof chunk) {
+    for (std::int64_t written = 0; written < size; written += chunk_size) {
         for (unsigned char &byte : chunk) {
             state ^= state << 13;
             state ^= state >> 7;
