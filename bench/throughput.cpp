@@ -157,8 +157,9 @@ int main(int argc, char **argv)
         if (library == reporter.fastest_times.end() || floor == reporter.fastest_times.end())
             continue;
         const double ratio = library->second / floor->second;
-        std::printf("%s MiB: library %.3fx the bare fgetc loop (limit %.2fx)\n", mib, ratio,
-                    cost_limit);
+        std::printf(
+            "%s MiB, fastest: bare fgetc loop %.0f ms, library %.0f ms: %.3fx (limit %.2fx)\n", mib,
+            floor->second, library->second, ratio, cost_limit);
         if (ratio > cost_limit)
             status = 1;
     }
