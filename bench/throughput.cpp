@@ -44,14 +44,18 @@ std::FILE *make_stream(std::int64_t size)
     return file;
 }
 
-// Repetitions are interleaved and each one calls the benchmark anew, so each
-// size's stream is made once and kept.
-std::FILE *stream_of(std::int64_t mib)
+// The stream of the benchmark's size in MiB, or null with the benchmark
+// skipped. Repetitions are interleaved and each one calls the benchmark anew,
+// so each size's stream is made once and kept.
+std::FILE *stream_of(benchmark::State &state)
 {
     static std::map<std::int64_t, std::FILE *> streams;
+    const std::int64_t mib = state.range(0);
     auto known = streams.find(mib);
     if (known == streams.end())
         known = streams.emplace(mib, make_stream(mib * mebibyte)).first;
+    if (known->second == nullptr)
+        state.SkipWithError("cannot write a temporary file");
     return known->second;
 }
 
@@ -64,12 +68,9 @@ long peak_resident_kib()
 
 void bare_fgetc_loop(benchmark::State &state)
 {
-    const std::int64_t size = state.range(0) * mebibyte;
-    std::FILE *stream = stream_of(state.range(0));
-    if (stream == nullptr) {
-        state.SkipWithError("cannot write a temporary file");
+    std::FILE *stream = stream_of(state);
+    if (stream == nullptr)
         return;
-    }
     for (auto _ : state) {
         std::rewind(stream);
         std::int64_t bytes = 0;
@@ -77,17 +78,14 @@ void bare_fgetc_loop(benchmark::State &state)
             ++bytes;
         benchmark::DoNotOptimize(bytes);
     }
-    state.SetBytesProcessed(state.iterations() * size);
+    state.SetBytesProcessed(state.iterations() * state.range(0) * mebibyte);
 }
 
 void count_and_entropy(benchmark::State &state)
 {
-    const std::int64_t size = state.range(0) * mebibyte;
-    std::FILE *stream = stream_of(state.range(0));
-    if (stream == nullptr) {
-        state.SkipWithError("cannot write a temporary file");
+    std::FILE *stream = stream_of(state);
+    if (stream == nullptr)
         return;
-    }
     occurrence_table table;
     for (auto _ : state) {
         std::rewind(stream);
@@ -95,7 +93,7 @@ void count_and_entropy(benchmark::State &state)
         entropy_result result = entropy(&table);
         benchmark::DoNotOptimize(result);
     }
-    state.SetBytesProcessed(state.iterations() * size);
+    state.SetBytesProcessed(state.iterations() * state.range(0) * mebibyte);
     // The same peak for every size shows that memory does not grow with input.
     state.counters["peak_rss_KiB"] = static_cast<double>(peak_resident_kib());
 }

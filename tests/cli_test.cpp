@@ -1,5 +1,7 @@
 // End-to-end checks of the built tool: stdout, stderr and exit status, byte
 // for byte.
+#include "byte_strings.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -90,15 +92,6 @@ protected:
     fs::path dir_;
 };
 
-std::string repeated(int first, int distinct, int times)
-{
-    std::string bytes;
-    for (int round = 0; round < times; ++round)
-        for (int value = first; value < first + distinct; ++value)
-            bytes.push_back(static_cast<char>(value));
-    return bytes;
-}
-
 struct report_case {
     const char *name;
     std::string bytes;
@@ -119,8 +112,7 @@ const report_case report_cases[] = {
     {"hello_world", "hello world\n", "3.02", 62},
     {"nul_bytes_among_text", std::string("a\0b\0", 4), "1.50", 81},
     // 91.99999: a multiply rounded before the subtraction would give 92.
-    {"percent_in_one_rounding", std::string(345, 'a') + std::string(16, 'b') + std::string(31, 'c'),
-     "0.64", 91},
+    {"percent_in_one_rounding", runs({345, 16, 31}), "0.64", 91},
     {"sixteen_values_three_times", repeated('a', 16, 3), "4.00", 50},
     {"sixteen_values_five_times", repeated('a', 16, 5), "4.00", 49},
     {"high_bytes_once", repeated(0x80, 128, 1), "7.00", 12},

@@ -1,3 +1,4 @@
+#include "byte_strings.h"
 #include "entropy.h"
 
 #include <gtest/gtest.h>
@@ -14,26 +15,6 @@
 #include <sys/types.h>
 
 namespace {
-
-// distinct consecutive byte values from first, each repeated times.
-std::string values(int first, int distinct, int times)
-{
-    std::string bytes;
-    for (int round = 0; round < times; ++round)
-        for (int value = first; value < first + distinct; ++value)
-            bytes.push_back(static_cast<char>(value));
-    return bytes;
-}
-
-// Consecutive byte values from 'a', value i repeated counts[i] times.
-std::string runs(std::initializer_list<int> counts)
-{
-    std::string bytes;
-    char value = 'a';
-    for (const int count : counts)
-        bytes.append(static_cast<std::size_t>(count), value++);
-    return bytes;
-}
 
 // Counts bytes through a real stdio stream, as the tool does.
 void count(std::string bytes, occurrence_table *table)
@@ -54,23 +35,23 @@ struct entropy_case {
 
 // The exact results: the rounding of every step shows in the last bits.
 const entropy_case entropy_cases[] = {
-    {"all_256_values_once", values(0, 256, 1), 0x1p+3F},
-    {"sixteen_values_three_times", values(0, 16, 3), 0x1p+2F},
-    {"sixteen_values_five_times", values(0, 16, 5), 0x1.000002p+2F},
-    {"two_values_three_times", values('a', 2, 3), 0x1p+0F},
-    {"two_values_five_times", values('a', 2, 5), 0x1.000002p+0F},
-    {"one_value_10_times", values('x', 1, 10), 0x1.2f346ep-24F},
-    {"one_value_4095_times", values('x', 1, 4095), -0x1.8005c6p-22F},
-    {"one_value_100000_times", values('x', 1, 100000), 0x1.7b018ap-22F},
-    {"one_value_4096_times", values('x', 1, 4096), 0x0p+0F},
-    {"three_values_once", values('a', 3, 1), 0x1.95c01ap+0F},
-    {"high_bytes_once", values(0x80, 128, 1), 0x1.cp+2F},
+    {"all_256_values_once", repeated(0, 256, 1), 0x1p+3F},
+    {"sixteen_values_three_times", repeated(0, 16, 3), 0x1p+2F},
+    {"sixteen_values_five_times", repeated(0, 16, 5), 0x1.000002p+2F},
+    {"two_values_three_times", repeated('a', 2, 3), 0x1p+0F},
+    {"two_values_five_times", repeated('a', 2, 5), 0x1.000002p+0F},
+    {"one_value_10_times", repeated('x', 1, 10), 0x1.2f346ep-24F},
+    {"one_value_4095_times", repeated('x', 1, 4095), -0x1.8005c6p-22F},
+    {"one_value_100000_times", repeated('x', 1, 100000), 0x1.7b018ap-22F},
+    {"one_value_4096_times", repeated('x', 1, 4096), 0x0p+0F},
+    {"three_values_once", repeated('a', 3, 1), 0x1.95c01ap+0F},
+    {"high_bytes_once", repeated(0x80, 128, 1), 0x1.cp+2F},
     // Each of these comes out otherwise when one step is done in another
     // precision: the sum in double, the quotient in double, the difference in
     // single (which gives 0 here).
     {"sum_in_single_precision", runs({19, 2, 16}), 0x1.3e8a84p+0F},
-    {"quotient_in_single_precision", values('x', 1, 72936), -0x1.26de72p-20F},
-    {"difference_in_double_precision", values('x', 1, 19), -0x1.46fd98p-23F},
+    {"quotient_in_single_precision", repeated('x', 1, 72936), -0x1.26de72p-20F},
+    {"difference_in_double_precision", repeated('x', 1, 19), -0x1.46fd98p-23F},
 };
 
 class EntropyOfStream : public testing::TestWithParam<entropy_case> {};
