@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST(Entropy, OfNothingIsPositiveNaN)
 
 struct table_case {
     const char *name;
-    std::initializer_list<std::int64_t> counts; // for byte values 0, 1, ...
+    std::vector<std::int64_t> counts; // for byte values 0, 1, ...
     std::int64_t size;
     float bits_per_byte;
 };
