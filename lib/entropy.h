@@ -3,8 +3,16 @@
 #define ENTROPY_ENTROPY_H
 
 #include <array>
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
+
+// The figures are fixed by rounding every float and double step to its own
+// type. A compiler that keeps excess precision, as x87 arithmetic does, would
+// print other figures, so it must not build the tool at all.
+#if FLT_EVAL_METHOD != 0
+#error "entropy needs float and double steps without excess precision (FLT_EVAL_METHOD 0); on 32-bit x86, compile with -msse2 -mfpmath=sse"
+#endif
 
 // One counter per byte value, indexed 0 to 255. The counters are 64-bit so
 // that files of 2 GiB and more are counted exactly.
