@@ -68,11 +68,11 @@ protected:
 
     // Runs the tool with exactly argv (argv[0] included), stdout going to
     // stdout_path when one is given.
-    outcome run(std::vector<const char *> argv, const char *stdout_path = nullptr) const
+    outcome run(const std::vector<const char *> &argv, const char *stdout_path = nullptr) const
     {
         const fs::path out = dir_ / "captured-stdout";
         const fs::path err = dir_ / "captured-stderr";
-        argv.push_back(nullptr);
+        const std::vector<const char *> command = launch(argv);
         const pid_t pid = fork();
         if (pid == 0) {
             const int out_fd = open(stdout_path != nullptr ? stdout_path : out.c_str(),
@@ -80,7 +80,7 @@ protected:
             const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out_fd >= 0 && err_fd >= 0 && dup2(out_fd, STDOUT_FILENO) >= 0 &&
                 dup2(err_fd, STDERR_FILENO) >= 0 && chdir(dir_.c_str()) == 0)
-                execv(ENTROPY_PROGRAM, const_cast<char *const *>(argv.data()));
+                execv(command.front(), const_cast<char *const *>(command.data() + 1));
             _exit(127);
         }
         int status = 0;
@@ -90,6 +90,30 @@ protected:
     }
 
     fs::path dir_;
+
+private:
+    // The program to exec, then its argument vector with the closing null.
+    // A cross build's tool cannot be exec'd directly, so it starts through
+    // the emulator, user-mode qemu, whose -0 sets the argv[0] the tool sees.
+    // qemu cannot pass an empty vector; an empty argv[0] is the nearest, and
+    // the tool treats both alike.
+    static std::vector<const char *> launch(const std::vector<const char *> &argv)
+    {
+        const std::vector<const char *> emulator{ENTROPY_EMULATOR};
+        std::vector<const char *> command;
+        if (emulator.empty()) {
+            command = {ENTROPY_PROGRAM};
+            command.insert(command.end(), argv.begin(), argv.end());
+        } else {
+            command = {emulator.front()};
+            command.insert(command.end(), emulator.begin(), emulator.end());
+            command.insert(command.end(), {"-0", argv.empty() ? "" : argv.front(), ENTROPY_PROGRAM});
+            if (!argv.empty())
+                command.insert(command.end(), argv.begin() + 1, argv.end());
+        }
+        command.push_back(nullptr);
+        return command;
+    }
 };
 
 struct report_case {
