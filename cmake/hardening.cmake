@@ -1,0 +1,30 @@
+# The hardening that Debian's packaging gives every binary. Whoever brings
+# their own flags, as a distribution does, can turn it off.
+option(ENTROPY_HARDENING "Compile and link with the hardening flags of Debian's packaging" ON)
+if(NOT ENTROPY_HARDENING)
+    return()
+endif()
+
+include(CheckCXXCompilerFlag)
+include(CheckPIESupported)
+
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+check_pie_supported()
+
+add_compile_options(-fstack-protector-strong -fstack-clash-protection)
+# Fortified calls need the optimiser, which a Debug build goes without. A
+# compiler may define the macro itself, at another level.
+add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+add_link_options(LINKER:-z,relro LINKER:-z,now)
+
+# Control-flow protection exists on x86 only. The linker keeps a CET feature
+# only if every input has it, and the C library's start files lack it on some
+# systems (Debian 12), so the shadow-stack mark is asked for explicitly: all
+# the code linked in, start files included, keeps calls and returns paired.
+# Indirect-branch tracking is not forced, as those start files lack the
+# landing pads it needs.
+check_cxx_compiler_flag(-fcf-protection ENTROPY_COMPILER_HAS_CF_PROTECTION)
+if(ENTROPY_COMPILER_HAS_CF_PROTECTION)
+    add_compile_options(-fcf-protection)
+    add_link_options(LINKER:-z,shstk)
+endif()
