@@ -1,0 +1,51 @@
+# Release packages, all versioned from project(VERSION): `cpack` in a build
+# folder makes the binary tarball and, where dpkg-dev is installed, the Debian
+# package; `cpack --config CPackSourceConfig.cmake` makes the source tarball.
+set(ENTROPY_MAINTAINER "The entropy authors <maintainers@users.noreply.c-seed-705271ed.example>"
+    CACHE STRING "Name and address of the packages' maintainer")
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VENDOR "The entropy authors")
+set(CPACK_PACKAGE_CONTACT ${ENTROPY_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "order-0 entropy of a file in bits per byte")
+# Debian shows the description as it stands, so its lines are kept short.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "entropy reads a file once, counts how often each of the 256 byte values"
+    "occurs and prints, in French, the order-0 Shannon entropy of that"
+    "distribution in bits per byte, together with the whole percentage by"
+    "which an optimal code would shrink the file compared with 8 bits per"
+    "byte. Every step of the computation has a fixed precision.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+# The staging folders take the umask otherwise.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The binary tarball, for Linux systems without dpkg.
+set(CPACK_GENERATOR TGZ)
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+
+# The Debian package: entropy_VERSION_ARCH.deb, its dependencies computed
+# from the binary, its manual page and changelog compressed as Debian expects.
+find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(DPKG_SHLIBDEPS)
+    list(APPEND CPACK_GENERATOR DEB)
+endif()
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress-debian-docs.cmake)
+
+# The source tarball holds the tracked sources, without git's folder or any
+# build folder.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES
+    "^${PROJECT_SOURCE_DIR}/\\.git/"
+    "^${PROJECT_SOURCE_DIR}/build/"
+    "^${PROJECT_SOURCE_DIR}/out/"
+    "^${PROJECT_BINARY_DIR}/")
+
+set(CPACK_VERBATIM_VARIABLES ON)
+include(CPack)
