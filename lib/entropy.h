@@ -9,9 +9,10 @@
 
 // The figures are fixed by rounding every float and double step to its own
 // type. A compiler that keeps excess precision, as x87 arithmetic does, would
-// print other figures, so it must not build the tool at all.
+// print other figures, so it must not build the tool at all; on 32-bit x86,
+// -msse2 -mfpmath=sse removes it.
 #if FLT_EVAL_METHOD != 0
-#error "entropy needs float and double steps without excess precision (FLT_EVAL_METHOD 0); on 32-bit x86, compile with -msse2 -mfpmath=sse"
+#error "excess precision (FLT_EVAL_METHOD not 0) would change the printed figures"
 #endif
 
 // One counter per byte value, indexed 0 to 255. The counters are 64-bit so

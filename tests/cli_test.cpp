@@ -107,7 +107,8 @@ private:
         } else {
             command = {emulator.front()};
             command.insert(command.end(), emulator.begin(), emulator.end());
-            command.insert(command.end(), {"-0", argv.empty() ? "" : argv.front(), ENTROPY_PROGRAM});
+            command.insert(command.end(),
+                           {"-0", argv.empty() ? "" : argv.front(), ENTROPY_PROGRAM});
             if (!argv.empty())
                 command.insert(command.end(), argv.begin() + 1, argv.end());
         }
