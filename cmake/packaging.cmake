@@ -4,6 +4,10 @@
 set(ENTROPY_MAINTAINER "The entropy authors <maintainers@users.noreply.c-seed-705271ed.example>"
     CACHE STRING "Name and address of the packages' maintainer")
 
+# The changelog, in Debian's format, is signed by the maintainer.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in changelog @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The entropy authors")
 set(CPACK_PACKAGE_CONTACT ${ENTROPY_MAINTAINER})

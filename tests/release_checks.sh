@@ -56,7 +56,8 @@ check_report()
     cmp "$scratch/expected" "$scratch/report" || fail "$tool printed another report"
 }
 
-# The package holds exactly its four files, its tool reports right and
+# The package holds exactly its four files, depends on the C library, has
+# a changelog of its version and maintainer, its tool reports right, and
 # lintian finds no error in it.
 debian_package()
 {
@@ -75,6 +76,11 @@ debian_package()
     files=$(cd "$scratch/root" && find . ! -type d | LC_ALL=C sort)
     [ "$files" = "$expected" ] || fail "the package holds $files"
     dpkg-deb -f "$deb" Depends | grep -q '^libc6 ' || fail "the package does not depend on libc6"
+    gzip -dc "$scratch/root/usr/share/doc/entropy/changelog.gz" >"$scratch/changelog"
+    [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ] ||
+        fail "the changelog's last entry is not version $version"
+    [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Maintainer)" = "$(dpkg-deb -f "$deb" Maintainer)" ] ||
+        fail "the changelog is not signed by the package's maintainer"
     check_report "$scratch/root/usr/bin/entropy" "$scratch"
     if command -v lintian >/dev/null; then
         lintian --fail-on error "$deb"
