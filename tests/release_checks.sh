@@ -2,9 +2,10 @@
 # The promises of a release, one check each:
 #   release_checks.sh hardening READELF BINARY [fortified] [cet]
 #   release_checks.sh debian-package BUILD_DIR VERSION SCRATCH
+#   release_checks.sh binary-tarball BUILD_DIR VERSION SCRATCH
 #   release_checks.sh source-release SOURCE_DIR BUILD_DIR SCRATCH
 #   release_checks.sh debian-install DEB SCRATCH
-# The first two run under CTest. The third builds the source tarball anew and
+# The first three run under CTest. The third builds the source tarball anew and
 # the last installs into the system, so CI runs them after the suite.
 set -euo pipefail
 
@@ -90,6 +91,30 @@ debian_package()
     echo "package checked: $deb"
 }
 
+# The tarball for other Linux systems holds exactly its four files, the
+# manual page uncompressed, and its tool reports right.
+binary_tarball()
+{
+    local build=$1 version=$2 scratch=$3
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    cpack -G TGZ --config "$build/CPackConfig.cmake" -B "$scratch" >/dev/null
+    local tarballs=("$scratch"/entropy-"$version"-linux-*.tar.gz)
+    if [ ${#tarballs[@]} != 1 ] || [ ! -f "${tarballs[0]}" ]; then
+        fail "no single binary tarball in $scratch"
+    fi
+    tar -xzf "${tarballs[0]}" -C "$scratch"
+    local root=${tarballs[0]%.tar.gz}
+    local expected='./bin/entropy
+./share/doc/entropy/changelog
+./share/doc/entropy/copyright
+./share/man/man1/entropy.1'
+    local files
+    files=$(cd "$root" && find . ! -type d | LC_ALL=C sort)
+    [ "$files" = "$expected" ] || fail "the binary tarball holds $files"
+    check_report "$root/bin/entropy" "$scratch"
+    echo "tarball checked: ${tarballs[0]}"
+}
+
 # The source tarball holds exactly the tracked files, and the README's two
 # commands build and test it after unpacking. Built from that second folder,
 # the installed files and, with SOURCE_DATE_EPOCH, all three packages are
@@ -153,6 +178,7 @@ shift
 case $check in
 hardening) hardening "$@" ;;
 debian-package) debian_package "$@" ;;
+binary-tarball) binary_tarball "$@" ;;
 source-release) source_release "$@" ;;
 debian-install) debian_install "$@" ;;
 *) fail "no check named $check" ;;
