@@ -21,7 +21,9 @@ hardening()
 {
     local readelf=$1 binary=$2
     shift 2
-    "$readelf" -lW "$binary" | grep -q GNU_RELRO || fail "$binary has no RELRO segment"
+    # Each output is read whole first: grep -q would stop reading early, and
+    # under pipefail the writer's SIGPIPE would fail a sound binary.
+    grep -q GNU_RELRO <<<"$("$readelf" -lW "$binary")" || fail "$binary has no RELRO segment"
     local dynamic
     dynamic=$("$readelf" -dW "$binary")
     grep -Eq 'FLAGS_1.* NOW' <<<"$dynamic" || fail "$binary is not bound now"
@@ -36,7 +38,7 @@ hardening()
             grep -Eq ' __f?printf_chk' <<<"$symbols" || fail "$binary has no fortified calls"
             ;;
         cet)
-            "$readelf" -nW "$binary" | grep -Eq 'x86 feature:.*SHSTK' ||
+            grep -Eq 'x86 feature:.*SHSTK' <<<"$("$readelf" -nW "$binary")" ||
                 fail "$binary has no CET property note"
             ;;
         *) fail "no hardening feature named $feature" ;;
@@ -76,7 +78,7 @@ debian_package()
     local files
     files=$(cd "$scratch/root" && find . ! -type d | LC_ALL=C sort)
     [ "$files" = "$expected" ] || fail "the package holds $files"
-    dpkg-deb -f "$deb" Depends | grep -q '^libc6 ' || fail "the package does not depend on libc6"
+    grep -q '^libc6 ' <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the package does not depend on libc6"
     gzip -dc "$scratch/root/usr/share/doc/entropy/changelog.gz" >"$scratch/changelog"
     [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ] ||
         fail "the changelog's last entry is not version $version"
