@@ -1,13 +1,17 @@
-// Throughput of count_occurrences and entropy beside a bare loop of one fgetc
-// per byte over the same stream. The character reads are the floor of this
-// design, so the library may cost at most 1.10 times the bare loop.
+// Throughput of count_occurrences and entropy beside three bare loops over
+// the same streams: one fgetc per byte (what the tool cost before), one
+// getc_unlocked per byte under one lock (the floor of one character read per
+// byte), and fread in 64 KiB blocks counted into four tables (the floor of
+// any design). The library may cost at most 1.10 times the getc_unlocked loop
+// on every stream, and at most 0.65 times the fgetc loop on random bytes.
 #include "entropy.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -16,27 +20,75 @@
 
 namespace {
 
-constexpr std::int64_t mebibyte = std::int64_t{1} << 20;
-constexpr double cost_limit = 1.10;
+constexpr std::int64_t stream_size = std::int64_t{256} << 20;
+constexpr int repetitions = 10;
 
-// A temporary file of pseudo-random bytes, written in fixed chunks so that
-// memory does not grow with its size; reads then come from the page cache.
-std::FILE *make_stream(std::int64_t size)
+// xorshift64: the same pseudo-random bytes on every run.
+struct byte_source {
+    std::uint64_t state = 0x9e3779b97f4a7c15;
+
+    std::uint64_t next_word()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+
+    unsigned char next() { return static_cast<unsigned char>(next_word() >> 56); }
+};
+
+unsigned char random_byte(byte_source &source)
+{
+    return source.next();
+}
+
+unsigned char zero_byte(byte_source &)
+{
+    return 0;
+}
+
+// Printable bytes drawn from a fixed skewed distribution, about that of
+// English prose: spaces and common letters often, rare letters, digits and
+// punctuation seldom. Each character stands in the string as often as its
+// weight.
+unsigned char text_byte(byte_source &source)
+{
+    static constexpr char weighted[] =
+        "                                        eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"
+        "ttttttttttttttttttttttttttttaaaaaaaaaaaaaaaaaaaaaaaaaoooooooooooooooooooooooo"
+        "iiiiiiiiiiiiiiiiiiiiiiinnnnnnnnnnnnnnnnnnnnnnsssssssssssssssssssshhhhhhhhhhhhhhhhhhh"
+        "rrrrrrrrrrrrrrrrrrdddddddddddddlllllllllllllccccccccuuuuuuuummmmmmmwwwwwwffffffgggggyyyyy"
+        "ppppbbbbvvkjxqzTAISH.,,,,..\n\n\n'-0123456789";
+    constexpr std::size_t count = sizeof weighted - 1;
+    return static_cast<unsigned char>(weighted[(source.next_word() >> 32) % count]);
+}
+
+struct stream_kind {
+    const char *name;
+    unsigned char (*byte)(byte_source &);
+};
+
+const stream_kind stream_kinds[] = {
+    {"random", random_byte},
+    {"text", text_byte},
+    {"one_value", zero_byte},
+};
+
+// A temporary file of stream_size bytes, written in chunks so that memory
+// does not grow with its size; reads then come from the page cache.
+std::FILE *make_stream(const stream_kind &kind)
 {
     std::FILE *file = std::tmpfile();
     if (file == nullptr)
         return nullptr;
-    unsigned char chunk[1 << 16];
-    constexpr auto chunk_size = static_cast<std::int64_t>(sizeof chunk);
-    std::uint64_t state = 0x9e3779b97f4a7c15;
-    for (std::int64_t written = 0; written < size; written += chunk_size) {
-        for (unsigned char &byte : chunk) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            byte = static_cast<unsigned char>(state >> 56);
-        }
-        if (std::fwrite(chunk, 1, sizeof chunk, file) != sizeof chunk) {
+    byte_source source;
+    std::array<unsigned char, 1 << 16> chunk{};
+    for (std::int64_t written = 0; written < stream_size;
+         written += static_cast<std::int64_t>(chunk.size())) {
+        for (unsigned char &byte : chunk)
+            byte = kind.byte(source);
+        if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size()) {
             std::fclose(file);
             return nullptr;
         }
@@ -44,20 +96,72 @@ std::FILE *make_stream(std::int64_t size)
     return file;
 }
 
-// The stream of the benchmark's size in MiB, or null with the benchmark
-// skipped. Repetitions are interleaved and each one calls the benchmark anew,
-// so each size's stream is made once and kept.
-std::FILE *stream_of(benchmark::State &state)
+void library(std::FILE *stream)
 {
-    static std::map<std::int64_t, std::FILE *> streams;
-    const std::int64_t mib = state.range(0);
-    auto known = streams.find(mib);
-    if (known == streams.end())
-        known = streams.emplace(mib, make_stream(mib * mebibyte)).first;
-    if (known->second == nullptr)
-        state.SkipWithError("cannot write a temporary file");
-    return known->second;
+    occurrence_table table;
+    count_occurrences(stream, &table);
+    entropy_result result = entropy(&table);
+    benchmark::DoNotOptimize(result);
 }
+
+void fgetc_loop(std::FILE *stream)
+{
+    occurrence_table table{};
+    int byte;
+    while ((byte = std::fgetc(stream)) != EOF)
+        ++table[static_cast<std::size_t>(byte)];
+    benchmark::DoNotOptimize(table);
+}
+
+void getc_unlocked_loop(std::FILE *stream)
+{
+    occurrence_table table{};
+    flockfile(stream);
+    int byte;
+    while ((byte = getc_unlocked(stream)) != EOF)
+        ++table[static_cast<std::size_t>(byte)];
+    funlockfile(stream);
+    benchmark::DoNotOptimize(table);
+}
+
+// Four tables take turns, so that a run of one value does not wait on one
+// counter; they are summed at the end.
+void fread_blocks_loop(std::FILE *stream)
+{
+    std::array<occurrence_table, 4> tables{};
+    std::array<unsigned char, 1 << 16> block{};
+    std::size_t length;
+    while ((length = std::fread(block.data(), 1, block.size(), stream)) > 0) {
+        std::size_t i = 0;
+        for (; i + 4 <= length; i += 4) {
+            ++tables[0][block[i]];
+            ++tables[1][block[i + 1]];
+            ++tables[2][block[i + 2]];
+            ++tables[3][block[i + 3]];
+        }
+        for (; i < length; ++i)
+            ++tables[0][block[i]];
+    }
+    occurrence_table table{};
+    for (std::size_t value = 0; value < table.size(); ++value)
+        table[value] = tables[0][value] + tables[1][value] + tables[2][value] + tables[3][value];
+    benchmark::DoNotOptimize(table);
+}
+
+struct loop_kind {
+    const char *name;
+    void (*run)(std::FILE *);
+};
+
+const loop_kind library_loop{"library", library};
+const loop_kind fgetc_floor{"fgetc", fgetc_loop};
+const loop_kind getc_unlocked_floor{"getc_unlocked", getc_unlocked_loop};
+const loop_kind loop_kinds[] = {
+    library_loop,
+    fgetc_floor,
+    getc_unlocked_floor,
+    {"fread_4_tables", fread_blocks_loop},
+};
 
 long peak_resident_kib()
 {
@@ -66,45 +170,10 @@ long peak_resident_kib()
     return usage.ru_maxrss;
 }
 
-void bare_fgetc_loop(benchmark::State &state)
+std::string benchmark_name(const stream_kind &stream, const loop_kind &loop)
 {
-    std::FILE *stream = stream_of(state);
-    if (stream == nullptr)
-        return;
-    for (auto _ : state) {
-        std::rewind(stream);
-        std::int64_t bytes = 0;
-        while (std::fgetc(stream) != EOF)
-            ++bytes;
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0) * mebibyte);
+    return std::string(stream.name) + "/" + loop.name;
 }
-
-void count_and_entropy(benchmark::State &state)
-{
-    std::FILE *stream = stream_of(state);
-    if (stream == nullptr)
-        return;
-    occurrence_table table;
-    for (auto _ : state) {
-        std::rewind(stream);
-        count_occurrences(stream, &table);
-        entropy_result result = entropy(&table);
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0) * mebibyte);
-    // The same peak for every size shows that memory does not grow with input.
-    state.counters["peak_rss_KiB"] = static_cast<double>(peak_resident_kib());
-}
-
-void configure(benchmark::internal::Benchmark *benchmark)
-{
-    benchmark->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Repetitions(8);
-}
-
-BENCHMARK(bare_fgetc_loop)->Apply(configure);
-BENCHMARK(count_and_entropy)->Apply(configure);
 
 // Shows every run as usual and keeps each benchmark's fastest repetition:
 // noise on a shared machine only ever adds time, so that is the truest cost.
@@ -117,11 +186,10 @@ public:
         for (const Run &run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
             const double time = run.GetAdjustedRealTime();
-            const auto known = fastest_times.find(name);
+            const auto known = fastest_times.find(run.run_name.function_name);
             if (known == fastest_times.end() || time < known->second)
-                fastest_times[name] = time;
+                fastest_times[run.run_name.function_name] = time;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -129,11 +197,44 @@ public:
     std::map<std::string, double> fastest_times;
 };
 
+// Prints, for each stream, the fastest time of each loop and the library's
+// ratio to each bare loop; false where the library is over a limit.
+bool within_limits(const std::map<std::string, double> &fastest)
+{
+    bool within = true;
+    for (const stream_kind &stream : stream_kinds) {
+        const auto library_time = fastest.find(benchmark_name(stream, library_loop));
+        if (library_time == fastest.end())
+            continue;
+        std::printf("%s stream, fastest of %d:\n", stream.name, repetitions);
+        for (const loop_kind &loop : loop_kinds) {
+            const auto time = fastest.find(benchmark_name(stream, loop));
+            if (time == fastest.end())
+                continue;
+            const double mib_per_s = static_cast<double>(stream_size >> 20) / time->second * 1e3;
+            std::printf("  %-15s %6.0f ms %6.0f MiB/s  library/this %.3f\n", loop.name,
+                        time->second, mib_per_s, library_time->second / time->second);
+        }
+        const auto limit = [&](const loop_kind &loop, double most) {
+            const auto time = fastest.find(benchmark_name(stream, loop));
+            if (time == fastest.end() || library_time->second <= most * time->second)
+                return;
+            std::printf("  over the limit: library costs more than %.2f times the %s loop\n", most,
+                        loop.name);
+            within = false;
+        };
+        limit(getc_unlocked_floor, 1.10);
+        if (stream.byte == random_byte)
+            limit(fgetc_floor, 0.65);
+    }
+    return within;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Interleaving the repetitions spreads slow spells over both loops; the
+    // Interleaving the repetitions spreads slow spells over all loops; the
     // command line can still turn it off.
     std::vector<char *> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -142,25 +243,42 @@ int main(int argc, char **argv)
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
+
+    std::vector<std::FILE *> streams;
+    for (const stream_kind &stream : stream_kinds) {
+        std::FILE *file = make_stream(stream);
+        if (file == nullptr) {
+            std::perror("entropy_benchmark: temporary file");
+            return 1;
+        }
+        streams.push_back(file);
+        for (const loop_kind &loop : loop_kinds) {
+            benchmark::RegisterBenchmark(benchmark_name(stream, loop).c_str(),
+                                         [file, loop](benchmark::State &state) {
+                                             for (auto _ : state) {
+                                                 std::rewind(file);
+                                                 loop.run(file);
+                                             }
+                                             state.SetBytesProcessed(state.iterations() *
+                                                                     stream_size);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->Repetitions(repetitions);
+        }
+    }
+
     fastest_reporter reporter(isatty(STDOUT_FILENO) != 0
                                   ? benchmark::ConsoleReporter::OO_ColorTabular
                                   : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    for (std::FILE *file : streams)
+        std::fclose(file);
 
-    int status = 0;
-    for (const char *mib : {"64", "256"}) {
-        const auto library = reporter.fastest_times.find(std::string("count_and_entropy/") + mib);
-        const auto floor = reporter.fastest_times.find(std::string("bare_fgetc_loop/") + mib);
-        if (library == reporter.fastest_times.end() || floor == reporter.fastest_times.end())
-            continue;
-        const double ratio = library->second / floor->second;
-        std::printf(
-            "%s MiB, fastest: bare fgetc loop %.0f ms, library %.0f ms: %.3fx (limit %.2fx)\n", mib,
-            floor->second, library->second, ratio, cost_limit);
-        if (ratio > cost_limit)
-            status = 1;
-    }
+    const bool within = within_limits(reporter.fastest_times);
+    // The peak stays that of the 256 counters and the stream buffers: memory
+    // does not grow with the input.
     std::printf("peak resident memory: %ld KiB\n", peak_resident_kib());
-    return status;
+    return within ? 0 : 1;
 }

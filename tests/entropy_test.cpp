@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -79,6 +80,24 @@ TEST(CountOccurrences, KeepsOnlyTheBytesRead)
     expected[0x00] = 1;
     expected[0xff] = 2;
     EXPECT_EQ(table, expected);
+}
+
+// The stream is locked for the count alone: another thread takes it after.
+TEST(CountOccurrences, ReleasesTheStreamsLock)
+{
+    std::string bytes = "abc";
+    std::FILE *stream = fmemopen(bytes.data(), bytes.size(), "r");
+    ASSERT_NE(stream, nullptr);
+    occurrence_table table;
+    count_occurrences(stream, &table);
+    int locked = -1;
+    std::thread([&] {
+        locked = ftrylockfile(stream);
+        if (locked == 0)
+            funlockfile(stream);
+    }).join();
+    EXPECT_EQ(locked, 0);
+    std::fclose(stream);
 }
 
 // A stream that yields "abc" and then fails, like a disk that breaks mid-file.
