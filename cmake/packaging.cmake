@@ -31,9 +31,19 @@ set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYS
 
 # The Debian package: entropy_VERSION_ARCH.deb, its dependencies computed
 # from the binary, its manual page and changelog compressed as Debian expects.
+# Debian wants its binaries linked against its own C library (lintian
+# reports a static one as an error), so a static build makes no package.
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS)
+if(DPKG_SHLIBDEPS AND NOT ENTROPY_STATIC)
     list(APPEND CPACK_GENERATOR DEB)
+endif()
+# A cross build's package is for its target, not for the host that dpkg names.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -55,6 +65,10 @@ set(CPACK_SOURCE_IGNORE_FILES
 if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
     list(APPEND CPACK_SOURCE_IGNORE_FILES "^${binary_pattern}/")
 endif()
+# In a git work tree, cpack also leaves out every file that git does not
+# track, found when it packs.
+set(CPACK_ENTROPY_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/ignore-untracked-files.cmake)
 
 set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)
