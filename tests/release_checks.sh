@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The promises of a release, one check each:
-#   release_checks.sh hardening READELF BINARY [fortified] [cet]
+#   release_checks.sh hardening READELF OBJDUMP BINARY [fortified] [cet]
+#   release_checks.sh static-binary READELF BINARY
 #   release_checks.sh debian-package BUILD_DIR VERSION SCRATCH
 #   release_checks.sh binary-tarball BUILD_DIR VERSION SCRATCH
-#   release_checks.sh source-release SOURCE_DIR BUILD_DIR SCRATCH
+#   release_checks.sh release-artifacts RELEASE_DIR VERSION SCRATCH
+#   release_checks.sh old-system RELEASE_DIR VERSION DYNAMIC_BINARY SCRATCH
+#   release_checks.sh source-release SOURCE_DIR BUILD_DIR RELEASE_DIR SCRATCH
 #   release_checks.sh debian-install DEB SCRATCH
-# The first three run under CTest. The third builds the source tarball anew and
-# the last installs into the system, so CI runs them after the suite.
+# The first four run under CTest. The others need a release made by
+# packaging/release, a Debian 11 root or the system itself, so CI runs them
+# after the suite.
 set -euo pipefail
 
 fail()
@@ -16,21 +20,28 @@ fail()
 }
 
 # Relro, bind-now, PIE and a stack protector, read from the ELF file, and
-# those of fortified calls and the shadow-stack property of CET that are named.
+# those of fortified calls and the shadow-stack property of CET that are
+# named. BINARY must keep its symbols. Each output is read whole first:
+# grep -q would stop reading early, and under pipefail the writer's SIGPIPE
+# would fail a sound binary.
 hardening()
 {
-    local readelf=$1 binary=$2
-    shift 2
-    # Each output is read whole first: grep -q would stop reading early, and
-    # under pipefail the writer's SIGPIPE would fail a sound binary.
+    local readelf=$1 objdump=$2 binary=$3
+    shift 3
     grep -q GNU_RELRO <<<"$("$readelf" -lW "$binary")" || fail "$binary has no RELRO segment"
     local dynamic
     dynamic=$("$readelf" -dW "$binary")
     grep -Eq 'FLAGS_1.* NOW' <<<"$dynamic" || fail "$binary is not bound now"
     grep -Eq 'FLAGS_1.* PIE' <<<"$dynamic" || fail "$binary is not a PIE"
+    # A static binary holds the C library's own calls to __stack_chk_fail,
+    # so the symbol alone would show nothing: main's code must call it.
+    local main_code
+    main_code=$("$objdump" -d --no-show-raw-insn "$binary" |
+        awk '/^[0-9a-f]+ <main(\.cold)?>:$/ { inside = 1; next } /^$/ { inside = 0 } inside')
+    grep -q '<__stack_chk_fail' <<<"$main_code" || fail "$binary has no stack protector"
+    # Both symbol tables: a static binary has no dynamic one.
     local symbols
-    symbols=$("$readelf" --dyn-syms -W "$binary")
-    grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$binary has no stack protector"
+    symbols=$("$readelf" -sW "$binary")
     local feature
     for feature in "$@"; do
         case $feature in
@@ -47,28 +58,39 @@ hardening()
     echo "hardened: $binary"
 }
 
-# The report of a fixture, byte for byte, from the given tool.
+# No program interpreter and no shared library: the binary runs whatever C
+# library the system has, or none.
+static_binary()
+{
+    local readelf=$1 binary=$2
+    ! grep -q INTERP <<<"$("$readelf" -lW "$binary")" || fail "$binary has a program interpreter"
+    ! grep -q '(NEEDED)' <<<"$("$readelf" -dW "$binary")" || fail "$binary needs a shared library"
+    echo "static: $binary"
+}
+
+# The report of a fixture, byte for byte: the command TOOL... is run on
+# FIXTURE, the name under which it sees SCRATCH/hello.txt.
 check_report()
 {
-    local tool=$1 scratch=$2
+    local scratch=$1 fixture=$2
+    shift 2
     printf 'hello world\n' >"$scratch/hello.txt"
     printf '%s\n' \
         'le fichier fait 12 octets et a une entropie de 3.02 bits par octet' \
         'Un codage optimal améliorerait le stockage de ce fichier de 62 %' >"$scratch/expected"
-    "$tool" "$scratch/hello.txt" >"$scratch/report" || fail "$tool exited $?"
-    cmp "$scratch/expected" "$scratch/report" || fail "$tool printed another report"
+    "$@" "$fixture" >"$scratch/report" || fail "$* exited $?"
+    cmp "$scratch/expected" "$scratch/report" || fail "$* printed another report"
 }
 
-# The package holds exactly its four files, depends on the C library, has
-# a changelog of its version and maintainer, its tool reports right, and
-# lintian finds no error in it.
-debian_package()
+# The package holds exactly its four files, is for ARCHITECTURE, depends on
+# the C library, has a changelog of its version and maintainer, its tool,
+# run through RUNNER... if one is given, reports right, and lintian finds
+# neither an error nor a warning in it.
+check_debian_package()
 {
-    local build=$1 version=$2 scratch=$3
+    local deb=$1 version=$2 architecture=$3 scratch=$4
+    shift 4
     rm -rf "$scratch" && mkdir -p "$scratch"
-    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >/dev/null
-    local deb
-    deb="$scratch/entropy_${version}_$(dpkg --print-architecture).deb"
     [ -f "$deb" ] || fail "no $deb"
     dpkg-deb -x "$deb" "$scratch/root"
     local expected='./usr/bin/entropy
@@ -77,59 +99,170 @@ debian_package()
 ./usr/share/man/man1/entropy.1.gz'
     local files
     files=$(cd "$scratch/root" && find . ! -type d | LC_ALL=C sort)
-    [ "$files" = "$expected" ] || fail "the package holds $files"
-    grep -q '^libc6 ' <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the package does not depend on libc6"
+    [ "$files" = "$expected" ] || fail "$deb holds $files"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "$deb is not for $architecture"
+    grep -q '^libc6 (>= ' <<<"$(dpkg-deb -f "$deb" Depends)" || fail "$deb does not depend on libc6"
     gzip -dc "$scratch/root/usr/share/doc/entropy/changelog.gz" >"$scratch/changelog"
     [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ] ||
         fail "the changelog's last entry is not version $version"
     [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Maintainer)" = "$(dpkg-deb -f "$deb" Maintainer)" ] ||
         fail "the changelog is not signed by the package's maintainer"
-    check_report "$scratch/root/usr/bin/entropy" "$scratch"
+    check_report "$scratch" "$scratch/hello.txt" "$@" "$scratch/root/usr/bin/entropy"
     if command -v lintian >/dev/null; then
-        lintian --fail-on error "$deb"
+        lintian --fail-on error,warning "$deb"
     else
         echo "lintian not installed: the package was not linted"
     fi
     echo "package checked: $deb"
 }
 
-# The tarball for other Linux systems holds exactly its four files, the
-# manual page uncompressed, and its tool reports right.
-binary_tarball()
+# The tarball holds exactly its four files, the manual page uncompressed, and
+# its tool, run through RUNNER... if one is given, reports right.
+check_binary_tarball()
 {
-    local build=$1 version=$2 scratch=$3
+    local tarball=$1 scratch=$2
+    shift 2
     rm -rf "$scratch" && mkdir -p "$scratch"
-    cpack -G TGZ --config "$build/CPackConfig.cmake" -B "$scratch" >/dev/null
-    local tarballs=("$scratch"/entropy-"$version"-linux-*.tar.gz)
-    if [ ${#tarballs[@]} != 1 ] || [ ! -f "${tarballs[0]}" ]; then
-        fail "no single binary tarball in $scratch"
-    fi
-    tar -xzf "${tarballs[0]}" -C "$scratch"
-    local root=${tarballs[0]%.tar.gz}
+    tar -xzf "$tarball" -C "$scratch"
+    local root
+    root="$scratch/$(basename "$tarball" .tar.gz)"
     local expected='./bin/entropy
 ./share/doc/entropy/changelog
 ./share/doc/entropy/copyright
 ./share/man/man1/entropy.1'
     local files
     files=$(cd "$root" && find . ! -type d | LC_ALL=C sort)
-    [ "$files" = "$expected" ] || fail "the binary tarball holds $files"
-    check_report "$root/bin/entropy" "$scratch"
-    echo "tarball checked: ${tarballs[0]}"
+    [ "$files" = "$expected" ] || fail "$tarball holds $files"
+    check_report "$scratch" "$scratch/hello.txt" "$@" "$root/bin/entropy"
+    echo "tarball checked: $tarball"
 }
 
-# The source tarball holds exactly the tracked files, and the README's two
-# commands build and test it after unpacking. Built from that second folder,
-# the installed files and, with SOURCE_DATE_EPOCH, all three packages are
-# byte for byte those of the first build.
+# The package that cpack makes in a native build.
+debian_package()
+{
+    local build=$1 version=$2 scratch=$3
+    rm -rf "$scratch" && mkdir -p "$scratch/made"
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/made" >/dev/null
+    local architecture
+    architecture=$(dpkg --print-architecture)
+    check_debian_package "$scratch/made/entropy_${version}_$architecture.deb" "$version" \
+        "$architecture" "$scratch/checked"
+}
+
+# The binary tarball that cpack makes in a native build.
+binary_tarball()
+{
+    local build=$1 version=$2 scratch=$3
+    rm -rf "$scratch" && mkdir -p "$scratch/made"
+    cpack -G TGZ --config "$build/CPackConfig.cmake" -B "$scratch/made" >/dev/null
+    local tarballs=("$scratch"/made/entropy-"$version"-linux-*.tar.gz)
+    if [ ${#tarballs[@]} != 1 ] || [ ! -f "${tarballs[0]}" ]; then
+        fail "no single binary tarball in $scratch/made"
+    fi
+    check_binary_tarball "${tarballs[0]}" "$scratch/checked"
+}
+
+# The qemu that runs the arm64 binaries on this machine.
+qemu_aarch64()
+{
+    command -v qemu-aarch64-static || command -v qemu-aarch64 || fail "no qemu-aarch64"
+}
+
+# What packaging/release leaves: its eight files and nothing else, the
+# checksums right, each static tarball's binary static and reporting right
+# (the arm64 one under qemu-user with no sysroot), and each package sound
+# (the arm64 one under qemu-user with the cross compiler's C library).
+release_artifacts()
+{
+    local release=$1 version=$2 scratch=$3
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    local qemu
+    qemu=$(qemu_aarch64)
+    local expected="SHA256SUMS
+entropy-$version-linux-aarch64.tar.gz
+entropy-$version-linux-i686.tar.gz
+entropy-$version-linux-x86_64.tar.gz
+entropy-$version.tar.gz
+entropy_${version}_amd64.deb
+entropy_${version}_arm64.deb
+entropy_${version}_i386.deb"
+    local files
+    files=$(cd "$release" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
+    [ "$files" = "$expected" ] || fail "the release holds $files"
+    (cd "$release" && sha256sum -c SHA256SUMS) || fail "the checksums do not match"
+    local listed
+    listed=$(awk '{ print $2 }' "$release/SHA256SUMS" | LC_ALL=C sort)
+    [ "$listed" = "$(grep -vx SHA256SUMS <<<"$expected")" ] || fail "SHA256SUMS lists $listed"
+
+    local arch runner
+    for arch in x86_64 i686 aarch64; do
+        runner=()
+        [ "$arch" != aarch64 ] || runner=("$qemu")
+        check_binary_tarball "$release/entropy-$version-linux-$arch.tar.gz" "$scratch/$arch" \
+            "${runner[@]}"
+        static_binary readelf "$scratch/$arch/entropy-$version-linux-$arch/bin/entropy"
+    done
+    check_debian_package "$release/entropy_${version}_amd64.deb" "$version" amd64 "$scratch/amd64"
+    check_debian_package "$release/entropy_${version}_i386.deb" "$version" i386 "$scratch/i386"
+    check_debian_package "$release/entropy_${version}_arm64.deb" "$version" arm64 "$scratch/arm64" \
+        "$qemu" -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib
+    echo "release checked: $release"
+}
+
+# In a Debian 11 root, with glibc 2.31, the x86_64 and i686 static binaries
+# report right, and a binary linked against this system's C library does
+# not start, which shows that the root can tell them apart.
+old_system()
+{
+    local release=$1 version=$2 dynamic=$3 scratch=$4
+    local root="$scratch/bullseye"
+    if [ ! -x "$root/bin/sh" ]; then
+        rm -rf "$root" && mkdir -p "$scratch"
+        debootstrap --variant=minbase bullseye "$root" >"$scratch/debootstrap.log" 2>&1 || {
+            cat "$scratch/debootstrap.log"
+            fail "debootstrap could not make a Debian 11 root"
+        }
+    fi
+    local inside="$root/tmp/entropy-check"
+    rm -rf "$inside" && mkdir -p "$inside"
+    local arch
+    for arch in x86_64 i686; do
+        tar -xzf "$release/entropy-$version-linux-$arch.tar.gz" -C "$inside"
+        check_report "$inside" /tmp/entropy-check/hello.txt \
+            chroot "$root" "/tmp/entropy-check/entropy-$version-linux-$arch/bin/entropy"
+        echo "runs in Debian 11: entropy-$version-linux-$arch"
+    done
+    cp "$dynamic" "$inside/dynamic-entropy"
+    if chroot "$root" /tmp/entropy-check/dynamic-entropy /tmp/entropy-check/hello.txt \
+        >"$inside/dynamic.out" 2>"$inside/dynamic.err"; then
+        fail "a binary linked against glibc $(ldd --version | awk 'NR == 1 { print $NF }') runs in the Debian 11 root"
+    fi
+    grep -q "version \`GLIBC_" "$inside/dynamic.err" ||
+        fail "the dynamic binary failed for another reason: $(cat "$inside/dynamic.err")"
+    echo "the dynamic binary does not start in Debian 11: $(cat "$inside/dynamic.err")"
+}
+
+# The source tarball holds exactly the tracked files, even beside a stray
+# file in the work tree, and the README's two commands build and test it
+# after unpacking. Built from that second folder, the installed files are
+# byte for byte those of the first build, and so, with SOURCE_DATE_EPOCH,
+# is every artifact of packaging/release.
 source_release()
 {
-    local source=$1 build=$2 scratch=$3
+    local source=$1 build=$2 release=$3 scratch=$4
     local version
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
     export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct)}
     rm -rf "$scratch" && mkdir -p "$scratch"
     local tarball="entropy-$version.tar.gz"
-    (cd "$build" && cpack --config CPackSourceConfig.cmake -B "$scratch/first" >/dev/null)
+    local stray="$source/stray-untracked-file"
+    [ ! -e "$stray" ] || fail "$stray is in the way"
+    echo "not part of the sources" >"$stray"
+    local status=0
+    (cd "$build" && cpack --config CPackSourceConfig.cmake -B "$scratch/first" >/dev/null) ||
+        status=$?
+    rm "$stray"
+    [ "$status" = 0 ] || fail "cpack could not make the source tarball"
     tar -tzf "$scratch/first/$tarball" | sed -n "s|^entropy-$version/||p" | grep -v '/$' |
         LC_ALL=C sort >"$scratch/packed"
     git -C "$source" ls-files | LC_ALL=C sort >"$scratch/tracked"
@@ -146,20 +279,23 @@ source_release()
         fail "the README's commands fail in the unpacked source tarball"
     }
 
-    local first second
+    local first
     for first in "$build" "$unpacked/build"; do
         DESTDIR="$first/reproducible-install" cmake --install "$first" --prefix /usr >/dev/null
     done
     diff -r "$build/reproducible-install" "$unpacked/build/reproducible-install" ||
         fail "two folders built different installed files"
-    (cd "$build" && cpack -B "$scratch/first" >/dev/null)
-    (cd "$unpacked/build" && cpack -B "$scratch/second" >/dev/null &&
-        cpack --config CPackSourceConfig.cmake -B "$scratch/second" >/dev/null)
-    for first in "$scratch"/first/*.deb "$scratch"/first/*.tar.gz; do
-        second="$scratch/second/${first##*/}"
-        cmp "$first" "$second" || fail "${first##*/} differs between two folders"
+
+    "$unpacked/packaging/release" "$scratch/second-release" >"$scratch/release.log" 2>&1 || {
+        cat "$scratch/release.log"
+        fail "packaging/release fails in the unpacked source tarball"
+    }
+    local artifact
+    for artifact in "$release"/*; do
+        cmp "$artifact" "$scratch/second-release/${artifact##*/}" ||
+            fail "${artifact##*/} differs between two folders"
     done
-    echo "source tarball and reproducible builds checked in $scratch"
+    echo "source tarball and reproducible release checked in $scratch"
 }
 
 # The package installs with apt, its tool reports right from the system's
@@ -169,7 +305,7 @@ debian_install()
     local deb=$1 scratch=$2
     rm -rf "$scratch" && mkdir -p "$scratch"
     apt-get install -y "$(realpath "$deb")" >/dev/null
-    check_report /usr/bin/entropy "$scratch"
+    check_report "$scratch" "$scratch/hello.txt" /usr/bin/entropy
     apt-get purge -y entropy >/dev/null
     [ ! -e /usr/bin/entropy ] || fail "/usr/bin/entropy is left after purging the package"
     echo "package installed, run and removed: $deb"
@@ -179,8 +315,11 @@ check=$1
 shift
 case $check in
 hardening) hardening "$@" ;;
+static-binary) static_binary "$@" ;;
 debian-package) debian_package "$@" ;;
 binary-tarball) binary_tarball "$@" ;;
+release-artifacts) release_artifacts "$@" ;;
+old-system) old_system "$@" ;;
 source-release) source_release "$@" ;;
 debian-install) debian_install "$@" ;;
 *) fail "no check named $check" ;;
