@@ -194,18 +194,29 @@ entropy_${version}_i386.deb"
     listed=$(awk '{ print $2 }' "$release/SHA256SUMS" | LC_ALL=C sort)
     [ "$listed" = "$(grep -vx SHA256SUMS <<<"$expected")" ] || fail "SHA256SUMS lists $listed"
 
-    local arch runner
+    # The oldest kernel that each static binary names, as the README gives it.
+    local -A kernel=([x86_64]=3.2.0 [i686]=3.2.0 [aarch64]=3.7.0)
+    local arch runner binary
     for arch in x86_64 i686 aarch64; do
         runner=()
         [ "$arch" != aarch64 ] || runner=("$qemu")
         check_binary_tarball "$release/entropy-$version-linux-$arch.tar.gz" "$scratch/$arch" \
             "${runner[@]}"
-        static_binary readelf "$scratch/$arch/entropy-$version-linux-$arch/bin/entropy"
+        binary="$scratch/$arch/entropy-$version-linux-$arch/bin/entropy"
+        static_binary readelf "$binary"
+        grep -q "OS: Linux, ABI: ${kernel[$arch]}\$" <<<"$(readelf -nW "$binary")" ||
+            fail "$binary does not name Linux ${kernel[$arch]} as its oldest kernel"
     done
     check_debian_package "$release/entropy_${version}_amd64.deb" "$version" amd64 "$scratch/amd64"
     check_debian_package "$release/entropy_${version}_i386.deb" "$version" i386 "$scratch/i386"
     check_debian_package "$release/entropy_${version}_arm64.deb" "$version" arm64 "$scratch/arm64" \
         "$qemu" -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib
+    # The releases that the README names are those whose libc6 meets this.
+    local deb
+    for deb in "$release"/*.deb; do
+        [ "$(dpkg-deb -f "$deb" Depends)" = "libc6 (>= 2.34)" ] ||
+            fail "$deb depends on $(dpkg-deb -f "$deb" Depends), not libc6 (>= 2.34)"
+    done
     echo "release checked: $release"
 }
 
