@@ -68,6 +68,7 @@ endif()
 # In a git work tree, cpack also leaves out every file that git does not
 # track, found when it packs.
 set(CPACK_ENTROPY_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_ENTROPY_SOURCE_PATTERN ${source_pattern})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/ignore-untracked-files.cmake)
 
 set(CPACK_VERBATIM_VARIABLES ON)
