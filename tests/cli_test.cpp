@@ -192,33 +192,13 @@ struct name_case {
     const char *written;
 };
 
-// How a message writes a file name: one line, no control byte, and every
-// well-formed printable UTF-8 name as it is.
+// Messages show file names through the escaping that shown_name_test pins
+// rule by rule; these show that every message uses it.
 const name_case name_cases[] = {
-    {"plain_ascii", "notes.txt", "notes.txt"},
     {"accented", "r\xc3\xa9sum\xc3\xa9.txt", "r\xc3\xa9sum\xc3\xa9.txt"},
-    {"cyrillic_and_cjk", "\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb-\xe6\x96\x87\xe4\xbb\xb6",
-     "\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb-\xe6\x96\x87\xe4\xbb\xb6"},
-    {"four_byte_emoji", "\xf0\x9f\x94\x92", "\xf0\x9f\x94\x92"},
-    {"highest_code_point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
     {"terminal_title_escape", "\x1b]0;owned\x07x", "\\033]0;owned\\007x"},
-    {"clear_screen", "\x1b[2J", "\\033[2J"},
     {"newline_posing_as_a_report", "a\nle fichier fait 0 octets", "a\\012le fichier fait 0 octets"},
-    {"tab_and_carriage_return", "a\tb\rc", "a\\011b\\015c"},
-    {"delete", "a\x7f", "a\\177"},
-    {"c1_control",
-     "a\xc2\x9b"
-     "2J",
-     "a\\302\\2332J"},
-    {"no_break_space_after_c1_range", "a\xc2\xa0", "a\xc2\xa0"},
-    {"stray_continuation_byte", "a\x80z", "a\\200z"},
-    {"invalid_lead_bytes", "\xc0\xc1\xf5\xff", "\\300\\301\\365\\377"},
-    {"overlong_slash", "\xc0\xaf", "\\300\\257"},
-    {"overlong_three_bytes", "\xe0\x80\xaf", "\\340\\200\\257"},
-    {"surrogate", "\xed\xa0\x80", "\\355\\240\\200"},
-    {"past_u10ffff", "\xf4\x90\x80\x80", "\\364\\220\\200\\200"},
-    {"truncated_at_the_end", "caf\xc3", "caf\\303"},
-    {"truncated_before_ascii", "\xe2\x82z", "\\342\\202z"},
+    {"byte_outside_utf8", "a\xffz", "a\\377z"},
     {"backslash", "a\\012b", "a\\\\012b"},
 };
 
