@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,49 @@ std::string report(std::size_t size, const std::string &entropy, int percent)
            std::to_string(percent) + " %\n";
 }
 
+// Linux starts a program given an empty argument vector with an empty
+// argv[0] instead. To start the tool with none at all, it is traced to its
+// first instruction, where the stack holds argc, the argument vector and its
+// end, the environment and its end, then the auxiliary vector, a word each;
+// argc becomes 0 and the words after the vector move up over its entries, so
+// that the environment still follows the vector's end.
+bool drop_argument_vector(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+        return false;
+    // Where argc lies is the stack's start, field 28 of /proc/PID/stat.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string skipped;
+    for (int field = 3; field < 28; ++field)
+        fields >> skipped;
+    unsigned long stack = 0;
+    if (!(fields >> stack) || stack == 0)
+        return false;
+    bool readable = true;
+    const auto word = [&](std::size_t index) {
+        errno = 0;
+        const long value = ptrace(PTRACE_PEEKDATA, pid, stack + index * sizeof(long), nullptr);
+        readable = readable && errno == 0;
+        return value;
+    };
+    const auto argc = static_cast<std::size_t>(word(0));
+    std::size_t end = argc + 2;
+    while (readable && word(end) != 0) // the environment
+        ++end;
+    ++end;
+    while (readable && word(end) != 0) // the auxiliary vector, to AT_NULL
+        end += 2;
+    end += 2;
+    for (std::size_t to = 1; readable && argc != 0 && to + argc < end; ++to)
+        readable = ptrace(PTRACE_POKEDATA, pid, stack + to * sizeof(long), word(to + argc)) == 0;
+    readable = readable && ptrace(PTRACE_POKEDATA, pid, stack, 0L) == 0;
+    return ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0 && readable;
+}
+
 // Each test gets a scratch directory, and the tool runs inside it so that
 // messages name short relative paths.
 class Cli : public testing::Test {
@@ -67,21 +114,27 @@ protected:
     }
 
     // Runs the tool with exactly argv (argv[0] included), stdout going to
-    // stdout_path when one is given.
+    // stdout_path when one is given. An empty argv starts it with no
+    // argument vector at all.
     outcome run(const std::vector<const char *> &argv, const char *stdout_path = nullptr) const
     {
         const fs::path out = dir_ / "captured-stdout";
         const fs::path err = dir_ / "captured-stderr";
         const std::vector<const char *> command = launch(argv);
+        const bool traced = argv.empty();
         const pid_t pid = fork();
         if (pid == 0) {
             const int out_fd = open(stdout_path != nullptr ? stdout_path : out.c_str(),
                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out_fd >= 0 && err_fd >= 0 && dup2(out_fd, STDOUT_FILENO) >= 0 &&
-                dup2(err_fd, STDERR_FILENO) >= 0 && chdir(dir_.c_str()) == 0)
+                dup2(err_fd, STDERR_FILENO) >= 0 && chdir(dir_.c_str()) == 0 &&
+                (!traced || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0))
                 execv(command.front(), const_cast<char *const *>(command.data() + 1));
             _exit(127);
+        }
+        if (traced) {
+            EXPECT_TRUE(drop_argument_vector(pid));
         }
         int status = 0;
         EXPECT_EQ(waitpid(pid, &status, 0), pid);
@@ -95,8 +148,8 @@ private:
     // The program to exec, then its argument vector with the closing null.
     // A cross build's tool cannot be exec'd directly, so it starts through
     // the emulator, user-mode qemu, whose -0 sets the argv[0] the tool sees.
-    // qemu cannot pass an empty vector; an empty argv[0] is the nearest, and
-    // the tool treats both alike.
+    // qemu cannot start a program with no argument vector, so that case is
+    // left out under emulation.
     static std::vector<const char *> launch(const std::vector<const char *> &argv)
     {
         const std::vector<const char *> emulator{ENTROPY_EMULATOR};
@@ -107,10 +160,8 @@ private:
         } else {
             command = {emulator.front()};
             command.insert(command.end(), emulator.begin(), emulator.end());
-            command.insert(command.end(),
-                           {"-0", argv.empty() ? "" : argv.front(), ENTROPY_PROGRAM});
-            if (!argv.empty())
-                command.insert(command.end(), argv.begin() + 1, argv.end());
+            command.insert(command.end(), {"-0", argv.front(), ENTROPY_PROGRAM});
+            command.insert(command.end(), argv.begin() + 1, argv.end());
         }
         command.push_back(nullptr);
         return command;
@@ -167,7 +218,8 @@ struct failure_case {
 
 const failure_case failure_cases[] = {
     {"no_file_argument", {"/opt/bin/ent"}, "Usage: /opt/bin/ent <filename>\n"},
-    {"empty_argument_vector", {}, "Usage: entropy <filename>\n"},
+    {"no_argument_vector", {}, "Usage: entropy <filename>\n"},
+    {"empty_program_name", {""}, "Usage: entropy <filename>\n"},
     {"missing_file",
      {"./bin/entropy", "missing"},
      "./bin/entropy: missing: No such file or directory\n"},
