@@ -113,6 +113,14 @@ protected:
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
     }
 
+    // A file of zeros zero bytes, a hole that takes no disk space, then tail.
+    void write_sparse(const char *name, std::size_t zeros, const std::string &tail) const
+    {
+        write(name, "");
+        fs::resize_file(dir_ / name, zeros);
+        std::ofstream(dir_ / name, std::ios::binary | std::ios::app) << tail;
+    }
+
     // Runs the tool with exactly argv (argv[0] included), stdout going to
     // stdout_path when one is given. An empty argv starts it with no
     // argument vector at all.
@@ -281,13 +289,19 @@ TEST_F(Cli, FailsWhenTheReportCannotBeWritten)
               (outcome{"", "entropy: standard output: No space left on device\n", 1}));
 }
 
-// Reads more than 2 GiB, which takes seconds; the file is sparse, so it
-// takes no disk space.
+// Past 2^24 bytes the total is rounded to single precision before it
+// divides; unrounded, this file would print 0.00 and 99 %.
+TEST_F(Cli, RoundsATotalPast2To24ToSinglePrecision)
+{
+    write_sparse("input", 16781204, "x");
+    EXPECT_EQ(run({"entropy", "input"}), (outcome{report(16781205, "-0.00", 100), "", 0}));
+}
+
+// Reads more than 2 GiB, which takes seconds.
 TEST_F(Cli, LargeFileCountsPast32Bits)
 {
     const std::size_t size = (std::size_t{1} << 31) + 1;
-    write("input", "");
-    fs::resize_file(dir_ / "input", size);
+    write_sparse("input", size, "");
     EXPECT_EQ(run({"entropy", "input"}), (outcome{report(size, "0.00", 100), "", 0}));
 }
 

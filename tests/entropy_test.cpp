@@ -154,6 +154,13 @@ const table_case table_cases[] = {
     // The last term lands next to a rounding boundary of the single-precision
     // sum: a product rounded before the add gives -0x1.2aa0d4p-19.
     {"fused_multiply_add", {6, 6, 40, 1100859731086}, 1100859731138, 0x1.aabe56p-20F},
+    // Past 2^24 single precision cannot hold every total: the quotient takes
+    // the total rounded to single. Taken unrounded, these give 0x1.0b8aa4p-19
+    // (a saving of 99 %, not 100 %), 0x1.a39fa4p-20 (0.00 and 99 %, not -0.00
+    // and 100 %) and 0x1.ffff62p-4 (0.12, not 0.13).
+    {"total_rounded_to_single", {16777216, 1}, 16777217, 0x1.715476p-24F},
+    {"total_rounded_to_single_sets_the_sign", {16781204, 1}, 16781205, -0x1.718172p-22F},
+    {"total_rounded_to_single_sets_a_decimal", {16495728, 287471}, 16783199, 0x1.0000bp-3F},
 };
 
 class EntropyOfTable : public testing::TestWithParam<table_case> {};
