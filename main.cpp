@@ -54,6 +54,11 @@ int main(int argc, char *argv[])
         report_failure(prog, path);
         return 1;
     }
+    // The default buffer is the file system's block size, often 4 KiB: a
+    // larger one reads the file in a sixteenth of the calls. It lives here,
+    // with the stream, until the stream is closed.
+    char buffer[count_buffer_size];
+    std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
     occurrence_table table;
     count_occurrences(stream, &table);
     // A report of the bytes read before an error would pass for the file's.

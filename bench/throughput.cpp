@@ -1,8 +1,9 @@
-// Throughput of count_occurrences and entropy beside three bare loops over
-// the same streams: one fgetc per byte (what the tool cost before), one
-// getc_unlocked per byte under one lock (the floor of one character read per
-// byte), and fread in 64 KiB blocks counted into four tables (the floor of
-// any design). The library may cost at most 1.10 times the getc_unlocked loop
+// Throughput of count_occurrences and entropy, on the C library's default
+// stream buffer and on the tool's own, beside three bare loops over the same
+// streams on the default buffer: one fgetc per byte (what the tool cost
+// before), one getc_unlocked per byte under one lock (the floor of one
+// character read per byte), and fread in 64 KiB blocks counted into four
+// tables (the floor of any design). The library may cost at most 1.10 times the getc_unlocked loop
 // on every stream, and at most 0.65 times the fgetc loop on random bytes.
 #include "entropy.h"
 
@@ -104,6 +105,19 @@ void library(std::FILE *stream)
     benchmark::DoNotOptimize(result);
 }
 
+// The library on a stream of its own, buffered as the tool buffers a file.
+void library_with_tool_buffer(std::FILE *stream)
+{
+    std::FILE *own = fdopen(dup(fileno(stream)), "r");
+    if (own == nullptr)
+        return;
+    char buffer[count_buffer_size];
+    std::setvbuf(own, buffer, _IOFBF, sizeof buffer);
+    std::fseek(own, 0, SEEK_SET);
+    library(own);
+    std::fclose(own);
+}
+
 void fgetc_loop(std::FILE *stream)
 {
     occurrence_table table{};
@@ -158,6 +172,7 @@ const loop_kind fgetc_floor{"fgetc", fgetc_loop};
 const loop_kind getc_unlocked_floor{"getc_unlocked", getc_unlocked_loop};
 const loop_kind loop_kinds[] = {
     library_loop,
+    {"library_64k_buffer", library_with_tool_buffer},
     fgetc_floor,
     getc_unlocked_floor,
     {"fread_4_tables", fread_blocks_loop},
@@ -212,7 +227,7 @@ bool within_limits(const std::map<std::string, double> &fastest)
             if (time == fastest.end())
                 continue;
             const double mib_per_s = static_cast<double>(stream_size >> 20) / time->second * 1e3;
-            std::printf("  %-15s %6.0f ms %6.0f MiB/s  library/this %.3f\n", loop.name,
+            std::printf("  %-18s %6.0f ms %6.0f MiB/s  library/this %.3f\n", loop.name,
                         time->second, mib_per_s, library_time->second / time->second);
         }
         const auto limit = [&](const loop_kind &loop, double most) {

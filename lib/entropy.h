@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -23,6 +24,11 @@ struct entropy_result {
     std::int64_t size;   // bytes counted
     float bits_per_byte; // NaN when nothing was counted
 };
+
+// The stream buffer with which count_occurrences reads a file in few calls:
+// 64 KiB, against the file system's block size that the C library takes by
+// default. Larger buffers gain nothing more.
+inline constexpr std::size_t count_buffer_size = std::size_t{1} << 16;
 
 // Discards what table held, then counts every byte of stream up to
 // end-of-file or a read error; ferror(stream) tells the two apart. The stream

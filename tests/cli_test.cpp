@@ -297,6 +297,30 @@ TEST_F(Cli, RoundsATotalPast2To24ToSinglePrecision)
     EXPECT_EQ(run({"entropy", "input"}), (outcome{report(16781205, "-0.00", 100), "", 0}));
 }
 
+// The calls to read that this process and its reaped children have made.
+long read_calls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long count = 0;
+    while (io >> key >> count)
+        if (key == "syscr:")
+            return count;
+    return -1;
+}
+
+// The tool reads through a 64 KiB buffer: 64 MiB in about a thousand calls,
+// not the 16,384 of the 4 KiB block that the C library would take.
+TEST_F(Cli, Reads64KiBACall)
+{
+    const std::size_t size = std::size_t{64} << 20;
+    write_sparse("input", size, "");
+    const long before = read_calls();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(run({"entropy", "input"}), (outcome{report(size, "0.00", 100), "", 0}));
+    EXPECT_LE(read_calls() - before, 1024 + 64);
+}
+
 // Reads more than 2 GiB, which takes seconds.
 TEST_F(Cli, LargeFileCountsPast32Bits)
 {
