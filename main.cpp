@@ -49,7 +49,9 @@ int main(int argc, char *argv[])
     }
 
     const char *path = argv[1];
-    std::FILE *stream = std::fopen(path, "r");
+    // Binary mode is text mode on POSIX systems; elsewhere text mode would
+    // read CR LF as one byte and stop at the first 0x1A.
+    std::FILE *stream = std::fopen(path, "rb");
     if (stream == nullptr) {
         report_failure(prog, path);
         return 1;

@@ -195,6 +195,13 @@ const report_case report_cases[] = {
     {"three_values_once", "abc", "1.58", 80},
     {"hello_world", "hello world\n", "3.02", 62},
     {"nul_bytes_among_text", std::string("a\0b\0", 4), "1.50", 81},
+    // Read in text mode, Windows would count CR LF as one byte and stop at 0x1A.
+    {"line_ends_and_substitute",
+     "ab\r\ncd\r\n\r\n\rx\n\x1a"
+     "EFGH\r\n",
+     "3.16", 60},
+    // 2.125 exactly: a tie that the C library rounds to even, not away.
+    {"tie_rounds_to_even", runs({8, 2, 2, 2, 1, 1}), "2.12", 73},
     // 91.99999: a multiply rounded before the subtraction would give 92.
     {"percent_in_one_rounding", runs({345, 16, 31}), "0.64", 91},
     {"sixteen_values_three_times", repeated('a', 16, 3), "4.00", 50},

@@ -47,6 +47,7 @@ const entropy_case entropy_cases[] = {
     {"one_value_4096_times", repeated('x', 1, 4096), 0x0p+0F},
     {"three_values_once", repeated('a', 3, 1), 0x1.95c01ap+0F},
     {"high_bytes_once", repeated(0x80, 128, 1), 0x1.cp+2F},
+    {"powers_of_two_shares", runs({8, 2, 2, 2, 1, 1}), 0x1.1p+1F},
     // Each of these comes out otherwise when one step is done in another
     // precision: the sum in double, the quotient in double, the difference in
     // single (which gives 0 here).
