@@ -6,21 +6,31 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "entropy.h"
 #include "shown_name.h"
+#include "system.h"
 
 namespace {
+
+// Writes the pieces in turn; false if one could not be written.
+bool write_pieces(std::FILE *stream, std::initializer_list<std::string_view> pieces)
+{
+    bool written = true;
+    for (const std::string_view piece : pieces)
+        written = write_text(stream, piece) && written;
+    return written;
+}
 
 // Every failure is reported as "prog: what: reason", reason from errno.
 void report_failure(const char *prog, const char *what)
 {
     const char *reason = std::strerror(errno);
-    std::fprintf(stderr, "%s: ", prog);
-    show_name(what,
-              [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stderr); });
-    std::fprintf(stderr, ": %s\n", reason);
+    write_pieces(stderr, {prog, ": "});
+    show_name(what, [](std::string_view piece) { write_text(stderr, piece); });
+    write_pieces(stderr, {": ", reason, "\n"});
 }
 
 // The whole percentage of 8 bits per byte that a code spending exactly
@@ -40,11 +50,9 @@ int main(int argc, char *argv[])
 {
     // With no name to go by, messages still need one.
     const char *prog = argc > 0 && argv[0][0] != '\0' ? argv[0] : "entropy";
-    // A message is written in pieces, the name escaped byte by byte; line
-    // buffering still sends it in one write, whole.
-    std::setvbuf(stderr, nullptr, _IOLBF, BUFSIZ);
+    prepare_standard_streams();
     if (argc < 2) {
-        std::fprintf(stderr, "Usage: %s <filename>\n", prog);
+        write_pieces(stderr, {"Usage: ", prog, " <filename>\n"});
         return 1;
     }
 
@@ -72,13 +80,18 @@ int main(int argc, char *argv[])
     std::fclose(stream);
 
     const entropy_result result = entropy(&table);
-    const bool written =
-        std::printf("le fichier fait %" PRId64 " octets et a une entropie de %.2f bits par octet\n",
-                    result.size, static_cast<double>(result.bits_per_byte)) >= 0 &&
-        std::printf("Un codage optimal améliorerait le stockage de ce fichier de %" PRId32 " %%\n",
-                    improvement_percent(result.bits_per_byte)) >= 0;
+    // The widest size and figures take under 200 bytes.
+    char report[256];
+    const int length = std::snprintf(
+        report, sizeof report,
+        "le fichier fait %" PRId64 " octets et a une entropie de %.2f bits par octet\n"
+        "Un codage optimal améliorerait le stockage de ce fichier de %" PRId32 " %%\n",
+        result.size, static_cast<double>(result.bits_per_byte),
+        improvement_percent(result.bits_per_byte));
+    const bool formatted = length > 0 && static_cast<std::size_t>(length) < sizeof report;
     // Status 0 promises the report arrived: a full disk must not pass for success.
-    if (!written || std::fclose(stdout) != 0) {
+    if (!formatted || !write_text(stdout, {report, static_cast<std::size_t>(length)}) ||
+        std::fclose(stdout) != 0) {
         report_failure(prog, "standard output");
         return 1;
     }

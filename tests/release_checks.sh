@@ -46,7 +46,7 @@ hardening()
     for feature in "$@"; do
         case $feature in
         fortified)
-            grep -Eq ' __f?printf_chk' <<<"$symbols" || fail "$binary has no fortified calls"
+            grep -Eq ' __[a-z]*printf_chk' <<<"$symbols" || fail "$binary has no fortified calls"
             ;;
         cet)
             grep -Eq 'x86 feature:.*SHSTK' <<<"$("$readelf" -nW "$binary")" ||
