@@ -1,48 +1,19 @@
 // End-to-end checks of the built tool: stdout, stderr and exit status, byte
 // for byte.
 #include "byte_strings.h"
+#include "tool_process.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct outcome {
-    std::string out;
-    std::string err;
-    int status; // exit status, or 128 + the signal that killed the tool
-
-    bool operator==(const outcome &) const = default;
-};
-
-void PrintTo(const outcome &o, std::ostream *os)
-{
-    *os << "{status " << o.status << ", stdout " << testing::PrintToString(o.out) << ", stderr "
-        << testing::PrintToString(o.err) << "}";
-}
-
-std::string read_file(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string report(std::size_t size, const std::string &entropy, int percent)
 {
@@ -52,58 +23,14 @@ std::string report(std::size_t size, const std::string &entropy, int percent)
            std::to_string(percent) + " %\n";
 }
 
-// Linux starts a program given an empty argument vector with an empty
-// argv[0] instead. To start the tool with none at all, it is traced to its
-// first instruction, where the stack holds argc, the argument vector and its
-// end, the environment and its end, then the auxiliary vector, a word each;
-// argc becomes 0 and the words after the vector move up over its entries, so
-// that the environment still follows the vector's end.
-bool drop_argument_vector(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
-        return false;
-    // Where argc lies is the stack's start, field 28 of /proc/PID/stat.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 1));
-    std::string skipped;
-    for (int field = 3; field < 28; ++field)
-        fields >> skipped;
-    unsigned long stack = 0;
-    if (!(fields >> stack) || stack == 0)
-        return false;
-    bool readable = true;
-    const auto word = [&](std::size_t index) {
-        errno = 0;
-        const long value = ptrace(PTRACE_PEEKDATA, pid, stack + index * sizeof(long), nullptr);
-        readable = readable && errno == 0;
-        return value;
-    };
-    const auto argc = static_cast<std::size_t>(word(0));
-    std::size_t end = argc + 2;
-    while (readable && word(end) != 0) // the environment
-        ++end;
-    ++end;
-    while (readable && word(end) != 0) // the auxiliary vector, to AT_NULL
-        end += 2;
-    end += 2;
-    for (std::size_t to = 1; readable && argc != 0 && to + argc < end; ++to)
-        readable = ptrace(PTRACE_POKEDATA, pid, stack + to * sizeof(long), word(to + argc)) == 0;
-    readable = readable && ptrace(PTRACE_POKEDATA, pid, stack, 0L) == 0;
-    return ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0 && readable;
-}
-
 // Each test gets a scratch directory, and the tool runs inside it so that
 // messages name short relative paths.
 class Cli : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string name = testing::TempDir() + "entropy-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir_ = name;
+        dir_ = make_scratch_directory();
+        ASSERT_FALSE(dir_.empty());
     }
 
     void TearDown() override { fs::remove_all(dir_); }
@@ -121,59 +48,12 @@ protected:
         std::ofstream(dir_ / name, std::ios::binary | std::ios::app) << tail;
     }
 
-    // Runs the tool with exactly argv (argv[0] included), stdout going to
-    // stdout_path when one is given. An empty argv starts it with no
-    // argument vector at all.
     outcome run(const std::vector<const char *> &argv, const char *stdout_path = nullptr) const
     {
-        const fs::path out = dir_ / "captured-stdout";
-        const fs::path err = dir_ / "captured-stderr";
-        const std::vector<const char *> command = launch(argv);
-        const bool traced = argv.empty();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out_fd = open(stdout_path != nullptr ? stdout_path : out.c_str(),
-                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out_fd >= 0 && err_fd >= 0 && dup2(out_fd, STDOUT_FILENO) >= 0 &&
-                dup2(err_fd, STDERR_FILENO) >= 0 && chdir(dir_.c_str()) == 0 &&
-                (!traced || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0))
-                execv(command.front(), const_cast<char *const *>(command.data() + 1));
-            _exit(127);
-        }
-        if (traced) {
-            EXPECT_TRUE(drop_argument_vector(pid));
-        }
-        int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, 0), pid);
-        return {read_file(out), read_file(err),
-                WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+        return run_tool(argv, dir_, stdout_path);
     }
 
     fs::path dir_;
-
-private:
-    // The program to exec, then its argument vector with the closing null.
-    // A cross build's tool cannot be exec'd directly, so it starts through
-    // the emulator, user-mode qemu, whose -0 sets the argv[0] the tool sees.
-    // qemu cannot start a program with no argument vector, so that case is
-    // left out under emulation.
-    static std::vector<const char *> launch(const std::vector<const char *> &argv)
-    {
-        const std::vector<const char *> emulator{ENTROPY_EMULATOR};
-        std::vector<const char *> command;
-        if (emulator.empty()) {
-            command = {ENTROPY_PROGRAM};
-            command.insert(command.end(), argv.begin(), argv.end());
-        } else {
-            command = {emulator.front()};
-            command.insert(command.end(), emulator.begin(), emulator.end());
-            command.insert(command.end(), {"-0", argv.front(), ENTROPY_PROGRAM});
-            command.insert(command.end(), argv.begin() + 1, argv.end());
-        }
-        command.push_back(nullptr);
-        return command;
-    }
 };
 
 struct report_case {
@@ -228,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliReport, testing::ValuesIn(report_cases),
 struct failure_case {
     const char *name;
     std::vector<const char *> argv;
-    const char *err;
+    std::string err;
 };
 
 const failure_case failure_cases[] = {
@@ -238,7 +118,9 @@ const failure_case failure_cases[] = {
     {"missing_file",
      {"./bin/entropy", "missing"},
      "./bin/entropy: missing: No such file or directory\n"},
-    {"directory", {"entropy", "directory"}, "entropy: directory: Is a directory\n"},
+    {"directory",
+     {"entropy", "directory"},
+     std::string("entropy: directory: ") + directory_open_failure + "\n"},
 };
 
 class CliFailure : public Cli, public testing::WithParamInterface<failure_case> {};
