@@ -1,4 +1,5 @@
 #include "entropy.h"
+#include "stream_lock.h"
 
 #include <cmath>
 #include <cstddef>
@@ -6,16 +7,16 @@
 
 // fgetc is a call that takes the stream's lock for every byte, and that call
 // was the whole cost of counting. Holding the lock once for the whole count
-// lets getc_unlocked take each byte straight from the stream's buffer, and a
-// caller that shares the stream between threads is still safe.
+// lets each byte come straight from the stream's buffer, and a caller that
+// shares the stream between threads is still safe.
 void count_occurrences(std::FILE *stream, occurrence_table *table)
 {
     table->fill(0);
-    flockfile(stream);
+    lock_stream(stream);
     int byte;
-    while ((byte = getc_unlocked(stream)) != EOF)
+    while ((byte = getc_under_lock(stream)) != EOF)
         ++(*table)[static_cast<std::size_t>(byte)];
-    funlockfile(stream);
+    unlock_stream(stream);
 }
 
 // H = log2 N - (sum of c log2 c) / N. The rounding of each step is part of the
