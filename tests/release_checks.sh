@@ -63,8 +63,12 @@ hardening()
 static_binary()
 {
     local readelf=$1 binary=$2
-    ! grep -q INTERP <<<"$("$readelf" -lW "$binary")" || fail "$binary has a program interpreter"
-    ! grep -q '(NEEDED)' <<<"$("$readelf" -dW "$binary")" || fail "$binary needs a shared library"
+    # Read first, so that a file readelf cannot read fails the check.
+    local headers dynamic
+    headers=$("$readelf" -lW "$binary") || fail "$readelf cannot read $binary"
+    dynamic=$("$readelf" -dW "$binary") || fail "$readelf cannot read $binary"
+    ! grep -q INTERP <<<"$headers" || fail "$binary has a program interpreter"
+    ! grep -q '(NEEDED)' <<<"$dynamic" || fail "$binary needs a shared library"
     echo "static: $binary"
 }
 
