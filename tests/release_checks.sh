@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The promises of a release, one check each:
-#   release_checks.sh hardening READELF OBJDUMP BINARY [fortified] [cet]
-#   release_checks.sh static-binary READELF BINARY
+#   release_checks.sh hardening READELF OBJDUMP BINARY pie|static-executable [fortified] [cet]
+#   release_checks.sh static-binary READELF BINARY static-pie|static-executable
 #   release_checks.sh debian-package BUILD_DIR VERSION SCRATCH
 #   release_checks.sh binary-tarball BUILD_DIR VERSION SCRATCH
 #   release_checks.sh release-artifacts RELEASE_DIR VERSION SCRATCH
@@ -19,20 +19,28 @@ fail()
     exit 1
 }
 
-# Relro, bind-now, PIE and a stack protector, read from the ELF file, and
-# those of fortified calls and the shadow-stack property of CET that are
-# named. BINARY must keep its symbols. Each output is read whole first:
-# grep -q would stop reading early, and under pipefail the writer's SIGPIPE
-# would fail a sound binary.
+# Relro and a stack protector, read from the ELF file; for a PIE, dynamic or
+# static, the bind-now and PIE flags of its dynamic section, which a static
+# executable lacks (its C library makes the relro segment read-only itself,
+# at start); and those of fortified calls and the shadow-stack property of
+# CET that are named. BINARY must keep its symbols. Each output is read
+# whole first: grep -q would stop reading early, and under pipefail the
+# writer's SIGPIPE would fail a sound binary.
 hardening()
 {
-    local readelf=$1 objdump=$2 binary=$3
-    shift 3
+    local readelf=$1 objdump=$2 binary=$3 link=$4
+    shift 4
     grep -q GNU_RELRO <<<"$("$readelf" -lW "$binary")" || fail "$binary has no RELRO segment"
-    local dynamic
-    dynamic=$("$readelf" -dW "$binary")
-    grep -Eq 'FLAGS_1.* NOW' <<<"$dynamic" || fail "$binary is not bound now"
-    grep -Eq 'FLAGS_1.* PIE' <<<"$dynamic" || fail "$binary is not a PIE"
+    case $link in
+    pie)
+        local dynamic
+        dynamic=$("$readelf" -dW "$binary")
+        grep -Eq 'FLAGS_1.* NOW' <<<"$dynamic" || fail "$binary is not bound now"
+        grep -Eq 'FLAGS_1.* PIE' <<<"$dynamic" || fail "$binary is not a PIE"
+        ;;
+    static-executable) ;;
+    *) fail "no link named $link" ;;
+    esac
     # A static binary holds the C library's own calls to __stack_chk_fail,
     # so the symbol alone would show nothing: main's code must call it.
     local main_code
@@ -59,17 +67,25 @@ hardening()
 }
 
 # No program interpreter and no shared library: the binary runs whatever C
-# library the system has, or none.
+# library the system has, or none. It is of the KIND named: a static PIE is
+# a shared object file, a static executable an executable file.
 static_binary()
 {
-    local readelf=$1 binary=$2
+    local readelf=$1 binary=$2 kind=$3
     # Read first, so that a file readelf cannot read fails the check.
     local headers dynamic
-    headers=$("$readelf" -lW "$binary") || fail "$readelf cannot read $binary"
+    headers=$("$readelf" -hlW "$binary") || fail "$readelf cannot read $binary"
     dynamic=$("$readelf" -dW "$binary") || fail "$readelf cannot read $binary"
     ! grep -q INTERP <<<"$headers" || fail "$binary has a program interpreter"
     ! grep -q '(NEEDED)' <<<"$dynamic" || fail "$binary needs a shared library"
-    echo "static: $binary"
+    local type
+    case $kind in
+    static-pie) type=DYN ;;
+    static-executable) type=EXEC ;;
+    *) fail "no static binary kind named $kind" ;;
+    esac
+    grep -Eq "^ *Type: +$type " <<<"$headers" || fail "$binary is not a $kind"
+    echo "$kind: $binary"
 }
 
 # The report of a fixture, byte for byte: the command TOOL... is run on
@@ -207,7 +223,7 @@ entropy_${version}_i386.deb"
         check_binary_tarball "$release/entropy-$version-linux-$arch.tar.gz" "$scratch/$arch" \
             "${runner[@]}"
         binary="$scratch/$arch/entropy-$version-linux-$arch/bin/entropy"
-        static_binary readelf "$binary"
+        static_binary readelf "$binary" static-pie
         grep -q "OS: Linux, ABI: ${kernel[$arch]}\$" <<<"$(readelf -nW "$binary")" ||
             fail "$binary does not name Linux ${kernel[$arch]} as its oldest kernel"
     done
