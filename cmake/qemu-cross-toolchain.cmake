@@ -5,6 +5,8 @@
 # target, then includes this file.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_CXX_COMPILER ${ENTROPY_TRIPLET}-g++)
+# GoogleTest, where the suite builds it from its sources, needs C too.
+set(CMAKE_C_COMPILER ${ENTROPY_TRIPLET}-gcc)
 # Libraries of the target's architecture, such as libgtest-dev:ARCH.
 set(CMAKE_LIBRARY_ARCHITECTURE ${ENTROPY_TRIPLET})
 
