@@ -46,7 +46,9 @@ hardening()
     local main_code
     main_code=$("$objdump" -d --no-show-raw-insn "$binary" |
         awk '/^[0-9a-f]+ <main(\.cold)?>:$/ { inside = 1; next } /^$/ { inside = 0 } inside')
-    grep -q '<__stack_chk_fail' <<<"$main_code" || fail "$binary has no stack protector"
+    # POWER's linker names its call stubs NUMBER.plt_call.SYMBOL.
+    grep -Eq '<([0-9a-f]+\.plt_call\.)?__stack_chk_fail' <<<"$main_code" ||
+        fail "$binary has no stack protector"
     # Both symbol tables: a static binary has no dynamic one.
     local symbols
     symbols=$("$readelf" -sW "$binary")
