@@ -184,30 +184,36 @@ binary_tarball()
     check_binary_tarball "${tarballs[0]}" "$scratch/checked"
 }
 
-# The qemu that runs the arm64 binaries on this machine.
-qemu_aarch64()
+# The qemu-user program NAME on this machine.
+qemu_program()
 {
-    command -v qemu-aarch64-static || command -v qemu-aarch64 || fail "no qemu-aarch64"
+    command -v "$1-static" || command -v "$1" || fail "no $1"
 }
 
-# What packaging/release leaves: its eight files and nothing else, the
-# checksums right, each static tarball's binary static and reporting right
-# (the arm64 one under qemu-user with no sysroot), and each package sound
-# (the arm64 one under qemu-user with the cross compiler's C library).
+# What packaging/release leaves: its fourteen files and nothing else, the
+# checksums right, each static tarball's binary static, of its kind and
+# reporting right (the emulated ones under qemu-user with no sysroot), and
+# each package sound (the emulated ones under qemu-user with the cross
+# compiler's C library) with the dependencies that the README gives.
 release_artifacts()
 {
     local release=$1 version=$2 scratch=$3
     rm -rf "$scratch" && mkdir -p "$scratch"
-    local qemu
-    qemu=$(qemu_aarch64)
     local expected="SHA256SUMS
 entropy-$version-linux-aarch64.tar.gz
+entropy-$version-linux-armv7.tar.gz
 entropy-$version-linux-i686.tar.gz
+entropy-$version-linux-ppc64le.tar.gz
+entropy-$version-linux-riscv64.tar.gz
+entropy-$version-linux-s390x.tar.gz
 entropy-$version-linux-x86_64.tar.gz
 entropy-$version.tar.gz
 entropy_${version}_amd64.deb
 entropy_${version}_arm64.deb
-entropy_${version}_i386.deb"
+entropy_${version}_armhf.deb
+entropy_${version}_i386.deb
+entropy_${version}_ppc64el.deb
+entropy_${version}_s390x.deb"
     local files
     files=$(cd "$release" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
     [ "$files" = "$expected" ] || fail "the release holds $files"
@@ -216,28 +222,51 @@ entropy_${version}_i386.deb"
     listed=$(awk '{ print $2 }' "$release/SHA256SUMS" | LC_ALL=C sort)
     [ "$listed" = "$(grep -vx SHA256SUMS <<<"$expected")" ] || fail "SHA256SUMS lists $listed"
 
-    # The oldest kernel that each static binary names, as the README gives it.
-    local -A kernel=([x86_64]=3.2.0 [i686]=3.2.0 [aarch64]=3.7.0)
-    local arch runner binary
-    for arch in x86_64 i686 aarch64; do
+    # The qemu program of each emulated processor, as the tarballs name it,
+    # and each binary's kind and the oldest kernel that its ELF note names,
+    # as the README gives them.
+    local -A qemu=([aarch64]=qemu-aarch64 [armv7]=qemu-arm [riscv64]=qemu-riscv64
+        [s390x]=qemu-s390x [ppc64le]=qemu-ppc64le)
+    local -A kind=([x86_64]=static-pie [i686]=static-pie [aarch64]=static-pie
+        [armv7]=static-executable [riscv64]=static-executable [s390x]=static-executable
+        [ppc64le]=static-executable)
+    local -A kernel=([x86_64]=3.2.0 [i686]=3.2.0 [aarch64]=3.7.0 [armv7]=3.2.0 [riscv64]=4.15.0
+        [s390x]=3.2.0 [ppc64le]=3.10.0)
+    local arch emulator runner binary
+    for arch in x86_64 i686 aarch64 armv7 riscv64 s390x ppc64le; do
         runner=()
-        [ "$arch" != aarch64 ] || runner=("$qemu")
+        if [ -n "${qemu[$arch]:-}" ]; then
+            emulator=$(qemu_program "${qemu[$arch]}")
+            runner=("$emulator")
+        fi
         check_binary_tarball "$release/entropy-$version-linux-$arch.tar.gz" "$scratch/$arch" \
             "${runner[@]}"
         binary="$scratch/$arch/entropy-$version-linux-$arch/bin/entropy"
-        static_binary readelf "$binary" static-pie
+        static_binary readelf "$binary" "${kind[$arch]}"
         grep -q "OS: Linux, ABI: ${kernel[$arch]}\$" <<<"$(readelf -nW "$binary")" ||
             fail "$binary does not name Linux ${kernel[$arch]} as its oldest kernel"
     done
-    check_debian_package "$release/entropy_${version}_amd64.deb" "$version" amd64 "$scratch/amd64"
-    check_debian_package "$release/entropy_${version}_i386.deb" "$version" i386 "$scratch/i386"
-    check_debian_package "$release/entropy_${version}_arm64.deb" "$version" arm64 "$scratch/arm64" \
-        "$qemu" -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib
-    # The releases that the README names are those whose libc6 meets this.
-    local deb
-    for deb in "$release"/*.deb; do
-        [ "$(dpkg-deb -f "$deb" Depends)" = "libc6 (>= 2.34)" ] ||
-            fail "$deb depends on $(dpkg-deb -f "$deb" Depends), not libc6 (>= 2.34)"
+
+    # The processor and the cross compiler's triplet of each emulated Debian
+    # architecture. The releases that the README names are those whose
+    # libc6 meets the dependencies; on armhf, GCC's arithmetic and unwinding
+    # routines come from libgcc_s.
+    local -A target=([arm64]="aarch64 aarch64-linux-gnu" [armhf]="armv7 arm-linux-gnueabihf"
+        [s390x]="s390x s390x-linux-gnu" [ppc64el]="ppc64le powerpc64le-linux-gnu")
+    local -A depends=([armhf]="libc6 (>= 2.34), libgcc-s1 (>= 3.5)")
+    local architecture deb processor triplet expected_depends
+    for architecture in amd64 i386 arm64 armhf s390x ppc64el; do
+        deb="$release/entropy_${version}_$architecture.deb"
+        runner=()
+        if [ -n "${target[$architecture]:-}" ]; then
+            read -r processor triplet <<<"${target[$architecture]}"
+            emulator=$(qemu_program "${qemu[$processor]}")
+            runner=("$emulator" -L "/usr/$triplet" -E "LD_LIBRARY_PATH=/usr/$triplet/lib")
+        fi
+        check_debian_package "$deb" "$version" "$architecture" "$scratch/$architecture" "${runner[@]}"
+        expected_depends=${depends[$architecture]:-"libc6 (>= 2.34)"}
+        [ "$(dpkg-deb -f "$deb" Depends)" = "$expected_depends" ] ||
+            fail "$deb depends on $(dpkg-deb -f "$deb" Depends), not $expected_depends"
     done
     echo "release checked: $release"
 }
