@@ -33,17 +33,19 @@ set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYS
 # from the binary, its manual page and changelog compressed as Debian expects.
 # Debian wants its binaries linked against its own C library (lintian
 # reports a static one as an error), so a static build makes no package.
+# A cross build's package is for its target, not for the host that dpkg
+# names, so a cross build for a processor without a Debian name here, or
+# for another system than Linux, makes none; a native build without one
+# takes dpkg's.
+set(debian_architecture x86_64=amd64 i686=i386 aarch64=arm64 armv7=armhf riscv64=riscv64
+    s390x=s390x ppc64le=ppc64el)
+list(FILTER debian_architecture INCLUDE REGEX "^${CMAKE_SYSTEM_PROCESSOR}=")
+list(TRANSFORM debian_architecture REPLACE "^.*=" "")
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS AND NOT ENTROPY_STATIC)
+if(DPKG_SHLIBDEPS AND NOT ENTROPY_STATIC AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
+        AND (debian_architecture OR NOT CMAKE_CROSSCOMPILING))
     list(APPEND CPACK_GENERATOR DEB)
-endif()
-# A cross build's package is for its target, not for the host that dpkg names.
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
-elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

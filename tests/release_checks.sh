@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The promises of a release, one check each:
-#   release_checks.sh hardening READELF OBJDUMP BINARY [fortified] [cet]
-#   release_checks.sh static-binary READELF BINARY
+#   release_checks.sh hardening READELF OBJDUMP BINARY pie|static-executable [fortified] [cet]
+#   release_checks.sh static-binary READELF BINARY static-pie|static-executable
 #   release_checks.sh debian-package BUILD_DIR VERSION SCRATCH
 #   release_checks.sh binary-tarball BUILD_DIR VERSION SCRATCH
 #   release_checks.sh release-artifacts RELEASE_DIR VERSION SCRATCH
@@ -19,26 +19,36 @@ fail()
     exit 1
 }
 
-# Relro, bind-now, PIE and a stack protector, read from the ELF file, and
-# those of fortified calls and the shadow-stack property of CET that are
-# named. BINARY must keep its symbols. Each output is read whole first:
-# grep -q would stop reading early, and under pipefail the writer's SIGPIPE
-# would fail a sound binary.
+# Relro and a stack protector, read from the ELF file; for a PIE, dynamic or
+# static, the bind-now and PIE flags of its dynamic section, which a static
+# executable lacks (its C library makes the relro segment read-only itself,
+# at start); and those of fortified calls and the shadow-stack property of
+# CET that are named. BINARY must keep its symbols. Each output is read
+# whole first: grep -q would stop reading early, and under pipefail the
+# writer's SIGPIPE would fail a sound binary.
 hardening()
 {
-    local readelf=$1 objdump=$2 binary=$3
-    shift 3
+    local readelf=$1 objdump=$2 binary=$3 link=$4
+    shift 4
     grep -q GNU_RELRO <<<"$("$readelf" -lW "$binary")" || fail "$binary has no RELRO segment"
-    local dynamic
-    dynamic=$("$readelf" -dW "$binary")
-    grep -Eq 'FLAGS_1.* NOW' <<<"$dynamic" || fail "$binary is not bound now"
-    grep -Eq 'FLAGS_1.* PIE' <<<"$dynamic" || fail "$binary is not a PIE"
+    case $link in
+    pie)
+        local dynamic
+        dynamic=$("$readelf" -dW "$binary")
+        grep -Eq 'FLAGS_1.* NOW' <<<"$dynamic" || fail "$binary is not bound now"
+        grep -Eq 'FLAGS_1.* PIE' <<<"$dynamic" || fail "$binary is not a PIE"
+        ;;
+    static-executable) ;;
+    *) fail "no link named $link" ;;
+    esac
     # A static binary holds the C library's own calls to __stack_chk_fail,
     # so the symbol alone would show nothing: main's code must call it.
     local main_code
     main_code=$("$objdump" -d --no-show-raw-insn "$binary" |
         awk '/^[0-9a-f]+ <main(\.cold)?>:$/ { inside = 1; next } /^$/ { inside = 0 } inside')
-    grep -q '<__stack_chk_fail' <<<"$main_code" || fail "$binary has no stack protector"
+    # POWER's linker names its call stubs NUMBER.plt_call.SYMBOL.
+    grep -Eq '<([0-9a-f]+\.plt_call\.)?__stack_chk_fail' <<<"$main_code" ||
+        fail "$binary has no stack protector"
     # Both symbol tables: a static binary has no dynamic one.
     local symbols
     symbols=$("$readelf" -sW "$binary")
@@ -59,13 +69,25 @@ hardening()
 }
 
 # No program interpreter and no shared library: the binary runs whatever C
-# library the system has, or none.
+# library the system has, or none. It is of the KIND named: a static PIE is
+# a shared object file, a static executable an executable file.
 static_binary()
 {
-    local readelf=$1 binary=$2
-    ! grep -q INTERP <<<"$("$readelf" -lW "$binary")" || fail "$binary has a program interpreter"
-    ! grep -q '(NEEDED)' <<<"$("$readelf" -dW "$binary")" || fail "$binary needs a shared library"
-    echo "static: $binary"
+    local readelf=$1 binary=$2 kind=$3
+    # Read first, so that a file readelf cannot read fails the check.
+    local headers dynamic
+    headers=$("$readelf" -hlW "$binary") || fail "$readelf cannot read $binary"
+    dynamic=$("$readelf" -dW "$binary") || fail "$readelf cannot read $binary"
+    ! grep -q INTERP <<<"$headers" || fail "$binary has a program interpreter"
+    ! grep -q '(NEEDED)' <<<"$dynamic" || fail "$binary needs a shared library"
+    local type
+    case $kind in
+    static-pie) type=DYN ;;
+    static-executable) type=EXEC ;;
+    *) fail "no static binary kind named $kind" ;;
+    esac
+    grep -Eq "^ *Type: +$type " <<<"$headers" || fail "$binary is not a $kind"
+    echo "$kind: $binary"
 }
 
 # The report of a fixture, byte for byte: the command TOOL... is run on
@@ -162,30 +184,36 @@ binary_tarball()
     check_binary_tarball "${tarballs[0]}" "$scratch/checked"
 }
 
-# The qemu that runs the arm64 binaries on this machine.
-qemu_aarch64()
+# The qemu-user program NAME on this machine.
+qemu_program()
 {
-    command -v qemu-aarch64-static || command -v qemu-aarch64 || fail "no qemu-aarch64"
+    command -v "$1-static" || command -v "$1" || fail "no $1"
 }
 
-# What packaging/release leaves: its eight files and nothing else, the
-# checksums right, each static tarball's binary static and reporting right
-# (the arm64 one under qemu-user with no sysroot), and each package sound
-# (the arm64 one under qemu-user with the cross compiler's C library).
+# What packaging/release leaves: its fourteen files and nothing else, the
+# checksums right, each static tarball's binary static, of its kind and
+# reporting right (the emulated ones under qemu-user with no sysroot), and
+# each package sound (the emulated ones under qemu-user with the cross
+# compiler's C library) with the dependencies that the README gives.
 release_artifacts()
 {
     local release=$1 version=$2 scratch=$3
     rm -rf "$scratch" && mkdir -p "$scratch"
-    local qemu
-    qemu=$(qemu_aarch64)
     local expected="SHA256SUMS
 entropy-$version-linux-aarch64.tar.gz
+entropy-$version-linux-armv7.tar.gz
 entropy-$version-linux-i686.tar.gz
+entropy-$version-linux-ppc64le.tar.gz
+entropy-$version-linux-riscv64.tar.gz
+entropy-$version-linux-s390x.tar.gz
 entropy-$version-linux-x86_64.tar.gz
 entropy-$version.tar.gz
 entropy_${version}_amd64.deb
 entropy_${version}_arm64.deb
-entropy_${version}_i386.deb"
+entropy_${version}_armhf.deb
+entropy_${version}_i386.deb
+entropy_${version}_ppc64el.deb
+entropy_${version}_s390x.deb"
     local files
     files=$(cd "$release" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
     [ "$files" = "$expected" ] || fail "the release holds $files"
@@ -194,28 +222,51 @@ entropy_${version}_i386.deb"
     listed=$(awk '{ print $2 }' "$release/SHA256SUMS" | LC_ALL=C sort)
     [ "$listed" = "$(grep -vx SHA256SUMS <<<"$expected")" ] || fail "SHA256SUMS lists $listed"
 
-    # The oldest kernel that each static binary names, as the README gives it.
-    local -A kernel=([x86_64]=3.2.0 [i686]=3.2.0 [aarch64]=3.7.0)
-    local arch runner binary
-    for arch in x86_64 i686 aarch64; do
+    # The qemu program of each emulated processor, as the tarballs name it,
+    # and each binary's kind and the oldest kernel that its ELF note names,
+    # as the README gives them.
+    local -A qemu=([aarch64]=qemu-aarch64 [armv7]=qemu-arm [riscv64]=qemu-riscv64
+        [s390x]=qemu-s390x [ppc64le]=qemu-ppc64le)
+    local -A kind=([x86_64]=static-pie [i686]=static-pie [aarch64]=static-pie
+        [armv7]=static-executable [riscv64]=static-executable [s390x]=static-executable
+        [ppc64le]=static-executable)
+    local -A kernel=([x86_64]=3.2.0 [i686]=3.2.0 [aarch64]=3.7.0 [armv7]=3.2.0 [riscv64]=4.15.0
+        [s390x]=3.2.0 [ppc64le]=3.10.0)
+    local arch emulator runner binary
+    for arch in x86_64 i686 aarch64 armv7 riscv64 s390x ppc64le; do
         runner=()
-        [ "$arch" != aarch64 ] || runner=("$qemu")
+        if [ -n "${qemu[$arch]:-}" ]; then
+            emulator=$(qemu_program "${qemu[$arch]}")
+            runner=("$emulator")
+        fi
         check_binary_tarball "$release/entropy-$version-linux-$arch.tar.gz" "$scratch/$arch" \
             "${runner[@]}"
         binary="$scratch/$arch/entropy-$version-linux-$arch/bin/entropy"
-        static_binary readelf "$binary"
+        static_binary readelf "$binary" "${kind[$arch]}"
         grep -q "OS: Linux, ABI: ${kernel[$arch]}\$" <<<"$(readelf -nW "$binary")" ||
             fail "$binary does not name Linux ${kernel[$arch]} as its oldest kernel"
     done
-    check_debian_package "$release/entropy_${version}_amd64.deb" "$version" amd64 "$scratch/amd64"
-    check_debian_package "$release/entropy_${version}_i386.deb" "$version" i386 "$scratch/i386"
-    check_debian_package "$release/entropy_${version}_arm64.deb" "$version" arm64 "$scratch/arm64" \
-        "$qemu" -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib
-    # The releases that the README names are those whose libc6 meets this.
-    local deb
-    for deb in "$release"/*.deb; do
-        [ "$(dpkg-deb -f "$deb" Depends)" = "libc6 (>= 2.34)" ] ||
-            fail "$deb depends on $(dpkg-deb -f "$deb" Depends), not libc6 (>= 2.34)"
+
+    # The processor and the cross compiler's triplet of each emulated Debian
+    # architecture. The releases that the README names are those whose
+    # libc6 meets the dependencies; on armhf, GCC's arithmetic and unwinding
+    # routines come from libgcc_s.
+    local -A target=([arm64]="aarch64 aarch64-linux-gnu" [armhf]="armv7 arm-linux-gnueabihf"
+        [s390x]="s390x s390x-linux-gnu" [ppc64el]="ppc64le powerpc64le-linux-gnu")
+    local -A depends=([armhf]="libc6 (>= 2.34), libgcc-s1 (>= 3.5)")
+    local architecture deb processor triplet expected_depends
+    for architecture in amd64 i386 arm64 armhf s390x ppc64el; do
+        deb="$release/entropy_${version}_$architecture.deb"
+        runner=()
+        if [ -n "${target[$architecture]:-}" ]; then
+            read -r processor triplet <<<"${target[$architecture]}"
+            emulator=$(qemu_program "${qemu[$processor]}")
+            runner=("$emulator" -L "/usr/$triplet" -E "LD_LIBRARY_PATH=/usr/$triplet/lib")
+        fi
+        check_debian_package "$deb" "$version" "$architecture" "$scratch/$architecture" "${runner[@]}"
+        expected_depends=${depends[$architecture]:-"libc6 (>= 2.34)"}
+        [ "$(dpkg-deb -f "$deb" Depends)" = "$expected_depends" ] ||
+            fail "$deb depends on $(dpkg-deb -f "$deb" Depends), not $expected_depends"
     done
     echo "release checked: $release"
 }

@@ -1,0 +1,14 @@
+# The suite's GoogleTest, as the target GTest::gtest_main. Where Debian
+# packages GoogleTest for the target, its libgtest-dev is found. A toolchain
+# for a target it does not package sets ENTROPY_GOOGLETEST_SOURCE_DIR to
+# GoogleTest's sources, such as those that Debian's googletest package puts
+# in /usr/src/googletest, and GoogleTest is built from them here with the
+# target's compilers (C and C++).
+if(NOT ENTROPY_GOOGLETEST_SOURCE_DIR)
+    find_package(GTest REQUIRED)
+    return()
+endif()
+# Only GoogleTest itself, for the suite alone: nothing of it is installed.
+set(BUILD_GMOCK OFF)
+set(INSTALL_GTEST OFF)
+add_subdirectory(${ENTROPY_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
