@@ -89,9 +89,11 @@ int main(int argc, char *argv[])
         result.size, static_cast<double>(result.bits_per_byte),
         improvement_percent(result.bits_per_byte));
     const bool formatted = length > 0 && static_cast<std::size_t>(length) < sizeof report;
-    // Status 0 promises the report arrived: a full disk must not pass for success.
+    // Status 0 promises the report arrived: a full disk must not pass for
+    // success. Some C libraries' fclose hides a failed flush, so the flush
+    // is its own step.
     if (!formatted || !write_text(stdout, {report, static_cast<std::size_t>(length)}) ||
-        std::fclose(stdout) != 0) {
+        std::fflush(stdout) != 0 || std::fclose(stdout) != 0) {
         report_failure(prog, "standard output");
         return 1;
     }
