@@ -1,5 +1,6 @@
 #include "byte_strings.h"
 #include "entropy.h"
+#include "test_streams.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <sys/types.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -21,7 +19,7 @@ namespace {
 void count(std::string bytes, occurrence_table *table)
 {
     table->fill(-7); // whatever the table held must not survive
-    std::FILE *stream = fmemopen(bytes.data(), bytes.size(), "r");
+    std::FILE *stream = open_byte_stream(bytes);
     ASSERT_NE(stream, nullptr);
     count_occurrences(stream, table);
     EXPECT_EQ(std::ferror(stream), 0);
@@ -87,43 +85,23 @@ TEST(CountOccurrences, KeepsOnlyTheBytesRead)
 TEST(CountOccurrences, ReleasesTheStreamsLock)
 {
     std::string bytes = "abc";
-    std::FILE *stream = fmemopen(bytes.data(), bytes.size(), "r");
+    std::FILE *stream = open_byte_stream(bytes);
     ASSERT_NE(stream, nullptr);
     occurrence_table table;
     count_occurrences(stream, &table);
-    int locked = -1;
-    std::thread([&] {
-        locked = ftrylockfile(stream);
-        if (locked == 0)
-            funlockfile(stream);
-    }).join();
-    EXPECT_EQ(locked, 0);
+    EXPECT_TRUE(another_thread_can_lock(stream));
     std::fclose(stream);
-}
-
-// A stream that yields "abc" and then fails, like a disk that breaks mid-file.
-ssize_t read_then_fail(void *cookie, char *buffer, std::size_t size)
-{
-    auto *served = static_cast<bool *>(cookie);
-    if (*served) {
-        errno = EIO;
-        return -1;
-    }
-    *served = true;
-    const std::size_t length = std::min<std::size_t>(size, 3);
-    std::memcpy(buffer, "abc", length);
-    return static_cast<ssize_t>(length);
 }
 
 TEST(CountOccurrences, StopsAtAReadErrorWithTheBytesReadSoFar)
 {
-    bool served = false;
-    std::FILE *stream = fopencookie(&served, "r", {read_then_fail, nullptr, nullptr, nullptr});
+    std::FILE *stream = open_stream_failing_after_abc();
     ASSERT_NE(stream, nullptr);
     occurrence_table table;
+    errno = 0;
     count_occurrences(stream, &table);
     EXPECT_NE(std::ferror(stream), 0);
-    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(errno, failed_read_error);
     std::fclose(stream);
 
     occurrence_table expected{};
