@@ -37,20 +37,21 @@ protected:
 
     void write(const char *name, const std::string &bytes) const
     {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        std::ofstream(dir_ / utf8_path(name), std::ios::binary) << bytes;
     }
 
     // A file of zeros zero bytes, a hole that takes no disk space, then tail.
     void write_sparse(const char *name, std::size_t zeros, const std::string &tail) const
     {
         write(name, "");
-        fs::resize_file(dir_ / name, zeros);
-        std::ofstream(dir_ / name, std::ios::binary | std::ios::app) << tail;
+        fs::resize_file(dir_ / utf8_path(name), zeros);
+        std::ofstream(dir_ / utf8_path(name), std::ios::binary | std::ios::app) << tail;
     }
 
-    outcome run(const std::vector<const char *> &argv, const char *stdout_path = nullptr) const
+    outcome run(const std::vector<const char *> &argv,
+                standard_output output = standard_output::captured) const
     {
-        return run_tool(argv, dir_, stdout_path);
+        return run_tool(argv, dir_, output);
     }
 
     fs::path dir_;
@@ -138,17 +139,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliFailure, testing::ValuesIn(failure_cases),
 struct name_case {
     const char *name;
     const char *path; // a file that does not exist
-    const char *written;
+    std::string err;
 };
 
+std::string no_such_file(const std::string &shown)
+{
+    return "entropy: " + shown + ": No such file or directory\n";
+}
+
 // Messages show file names through the escaping that shown_name_test pins
-// rule by rule; these show that every message uses it.
+// rule by rule; these show that messages use it.
 const name_case name_cases[] = {
-    {"accented", "r\xc3\xa9sum\xc3\xa9.txt", "r\xc3\xa9sum\xc3\xa9.txt"},
-    {"terminal_title_escape", "\x1b]0;owned\x07x", "\\033]0;owned\\007x"},
-    {"newline_posing_as_a_report", "a\nle fichier fait 0 octets", "a\\012le fichier fait 0 octets"},
-    {"byte_outside_utf8", "a\xffz", "a\\377z"},
-    {"backslash", "a\\012b", "a\\\\012b"},
+    {"accented", "r\xc3\xa9sum\xc3\xa9.txt", no_such_file("r\xc3\xa9sum\xc3\xa9.txt")},
+    {"cyrillic_and_cjk", "\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb-\xe6\x96\x87\xe4\xbb\xb6",
+     no_such_file("\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb-\xe6\x96\x87\xe4\xbb\xb6")},
+    {"terminal_title_escape", "\x1b]0;owned\x07x",
+     std::string("entropy: \\033]0;owned\\007x: ") + control_name_failure + "\n"},
+    {"newline_posing_as_a_report", "a\nle fichier fait 0 octets",
+     std::string("entropy: a\\012le fichier fait 0 octets: ") + control_name_failure + "\n"},
+    {"byte_outside_utf8", "a\xffz", no_such_file("a\\377z")},
+    {"backslash", "a\\012b", no_such_file("a\\\\012b")},
 };
 
 class CliName : public Cli, public testing::WithParamInterface<name_case> {};
@@ -156,9 +166,7 @@ class CliName : public Cli, public testing::WithParamInterface<name_case> {};
 TEST_P(CliName, IsWrittenOnOneLineWithoutControlBytes)
 {
     const name_case &c = GetParam();
-    EXPECT_EQ(
-        run({"entropy", c.path}),
-        (outcome{"", std::string("entropy: ") + c.written + ": No such file or directory\n", 1}));
+    EXPECT_EQ(run({"entropy", c.path}), (outcome{"", c.err, 1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliName, testing::ValuesIn(name_cases),
@@ -171,11 +179,21 @@ TEST_F(Cli, MeasuresOnlyTheFirstArgument)
               (outcome{report(3, "0.92", 88), "", 0}));
 }
 
+// A name outside ASCII reaches the file as it is, on every system.
+TEST_F(Cli, MeasuresAFileWithANameOutsideAscii)
+{
+    const char *name = "\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb-\xe6\x96\x87\xe4\xbb\xb6-\xf0\x9f\x94\x92";
+    write(name, "aab");
+    EXPECT_EQ(run({"entropy", name}), (outcome{report(3, "0.92", 88), "", 0}));
+}
+
 TEST_F(Cli, FailsWhenTheReportCannotBeWritten)
 {
     write("input", "aab");
-    EXPECT_EQ(run({"entropy", "input"}, "/dev/full"),
-              (outcome{"", "entropy: standard output: No space left on device\n", 1}));
+    EXPECT_EQ(
+        run({"entropy", "input"}, standard_output::unwritable),
+        (outcome{"", std::string("entropy: standard output: ") + unwritable_output_failure + "\n",
+                 1}));
 }
 
 // Past 2^24 bytes the total is rounded to single precision before it

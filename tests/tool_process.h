@@ -10,6 +10,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct outcome {
@@ -32,16 +33,30 @@ inline std::string read_file(const std::filesystem::path &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The path that a name in UTF-8 stands for, on every system: a path made
+// from a char string takes the bytes one by one on Windows.
+inline std::filesystem::path utf8_path(std::string_view name)
+{
+    return std::u8string(name.begin(), name.end());
+}
+
 // A new empty directory for one test's files.
 std::filesystem::path make_scratch_directory();
 
-// Runs the tool in dir with exactly argv, argv[0] included, standard output
-// going to stdout_path when one is given. An empty argv starts it with no
-// argument vector at all.
-outcome run_tool(const std::vector<const char *> &argv, const std::filesystem::path &dir,
-                 const char *stdout_path = nullptr);
+// Where the tool's standard output goes: to a file that the outcome holds,
+// or to one that takes no bytes.
+enum class standard_output { captured, unwritable };
 
-// The reason the system gives for not opening a directory as a file.
+// Runs the tool in dir with exactly argv, argv[0] included. An empty argv
+// starts it with no argument vector at all.
+outcome run_tool(const std::vector<const char *> &argv, const std::filesystem::path &dir,
+                 standard_output output = standard_output::captured);
+
+// The reasons the system gives where systems differ: for a directory opened
+// as a file, for a missing file whose name holds a control character, and
+// for a report that the unwritable standard output does not take.
 extern const char *const directory_open_failure;
+extern const char *const control_name_failure;
+extern const char *const unwritable_output_failure;
 
 #endif

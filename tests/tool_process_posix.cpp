@@ -14,6 +14,8 @@
 namespace fs = std::filesystem;
 
 const char *const directory_open_failure = "Is a directory";
+const char *const control_name_failure = "No such file or directory";
+const char *const unwritable_output_failure = "No space left on device";
 
 namespace {
 
@@ -90,17 +92,16 @@ fs::path make_scratch_directory()
     return mkdtemp(name.data()) != nullptr ? fs::path(name) : fs::path();
 }
 
-outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir,
-                 const char *stdout_path)
+outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir, standard_output output)
 {
-    const fs::path out = dir / "captured-stdout";
+    const fs::path out =
+        output == standard_output::captured ? dir / "captured-stdout" : fs::path("/dev/full");
     const fs::path err = dir / "captured-stderr";
     const std::vector<const char *> command = command_line(argv);
     const bool traced = argv.empty();
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out_fd = open(stdout_path != nullptr ? stdout_path : out.c_str(),
-                                O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out_fd >= 0 && err_fd >= 0 && dup2(out_fd, STDOUT_FILENO) >= 0 &&
             dup2(err_fd, STDERR_FILENO) >= 0 && chdir(dir.c_str()) == 0 &&
@@ -113,6 +114,6 @@ outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir,
     }
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    return {read_file(out), read_file(err),
+    return {output == standard_output::captured ? read_file(out) : "", read_file(err),
             WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 }
