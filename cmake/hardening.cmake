@@ -1,20 +1,33 @@
-# The hardening that Debian's packaging gives every binary. Whoever brings
-# their own flags, as a distribution does, can turn it off.
+# The hardening that Debian's packaging gives every binary, and its
+# counterpart for Windows. Whoever brings their own flags, as a
+# distribution does, can turn it off.
 option(ENTROPY_HARDENING "Compile and link with the hardening flags of Debian's packaging" ON)
 if(NOT ENTROPY_HARDENING)
     return()
 endif()
 
 include(CheckCXXCompilerFlag)
+
+add_compile_options(-fstack-protector-strong)
+# Fortified calls need the optimiser, which a Debug build goes without. A
+# compiler may define the macro itself, at another level.
+add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+
+# Windows: ASLR with 64-bit addresses and DEP, the defaults of binutils
+# since 2.36 but named all the same, so that an older linker leaves no
+# silent hole. MinGW's stack protector and fortified calls live in libssp,
+# which the flag links in. The ELF options below mean nothing there.
+if(WIN32)
+    add_link_options(-fstack-protector-strong LINKER:--dynamicbase,--high-entropy-va,--nxcompat)
+    return()
+endif()
+
 include(CheckPIESupported)
 
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 check_pie_supported()
 
-add_compile_options(-fstack-protector-strong -fstack-clash-protection)
-# Fortified calls need the optimiser, which a Debug build goes without. A
-# compiler may define the macro itself, at another level.
-add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+add_compile_options(-fstack-clash-protection)
 add_link_options(LINKER:-z,relro LINKER:-z,now)
 
 # Control-flow protection exists on x86 only. The linker keeps a CET feature

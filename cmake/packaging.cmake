@@ -6,7 +6,6 @@ set(ENTROPY_MAINTAINER "The entropy authors <maintainers@users.noreply.c-seed-70
 
 # The changelog, in Debian's format, is signed by the maintainer.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in changelog @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The entropy authors")
@@ -25,9 +24,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The binary tarball, for Linux systems without dpkg.
-set(CPACK_GENERATOR TGZ)
-set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+# The binary tarball, for Linux systems without dpkg, and the zip that a
+# Windows user unpacks.
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+else()
+    set(CPACK_GENERATOR TGZ)
+    set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+endif()
 
 # The Debian package: entropy_VERSION_ARCH.deb, its dependencies computed
 # from the binary, its manual page and changelog compressed as Debian expects.

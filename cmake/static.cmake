@@ -4,6 +4,13 @@
 # executable, at a fixed address, where it cannot; ENTROPY_STATIC_KIND says
 # which. A toolchain that links neither stops the configuration: the
 # fallback of a plain link would give a dynamic binary.
+#
+# Windows builds are always static: linked dynamically, the program would
+# need MinGW's C++, GCC and stack-protector DLLs, which no Windows has.
+if(WIN32)
+    add_link_options(-static)
+    return()
+endif()
 option(ENTROPY_STATIC "Link the tool statically, for release tarballs" OFF)
 if(NOT ENTROPY_STATIC)
     return()

@@ -2,13 +2,16 @@
 # The promises of a release, one check each:
 #   release_checks.sh hardening READELF OBJDUMP BINARY pie|static-executable [fortified] [cet]
 #   release_checks.sh static-binary READELF BINARY static-pie|static-executable
+#   release_checks.sh windows-hardening OBJDUMP EXE
+#   release_checks.sh windows-static OBJDUMP EXE
 #   release_checks.sh debian-package BUILD_DIR VERSION SCRATCH
 #   release_checks.sh binary-tarball BUILD_DIR VERSION SCRATCH
+#   release_checks.sh windows-zip BUILD_DIR VERSION SCRATCH OBJDUMP RUNNER...
 #   release_checks.sh release-artifacts RELEASE_DIR VERSION SCRATCH
 #   release_checks.sh old-system RELEASE_DIR VERSION DYNAMIC_BINARY SCRATCH
 #   release_checks.sh source-release SOURCE_DIR BUILD_DIR RELEASE_DIR SCRATCH
 #   release_checks.sh debian-install DEB SCRATCH
-# The first four run under CTest. The others need a release made by
+# The first seven run under CTest. The others need a release made by
 # packaging/release, a Debian 11 root or the system itself, so CI runs them
 # after the suite.
 set -euo pipefail
@@ -90,6 +93,47 @@ static_binary()
     echo "$kind: $binary"
 }
 
+# ASLR with 64-bit addresses, DEP and a stack protector, read from the PE
+# headers of a Windows program by the flags' values, not the names objdump
+# gives them. EXE must keep its symbols.
+windows_hardening()
+{
+    local objdump=$1 exe=$2
+    local headers
+    headers=$("$objdump" -p "$exe")
+    local dll_characteristics characteristics
+    dll_characteristics=$(awk '$1 == "DllCharacteristics" { print $2; exit }' <<<"$headers")
+    characteristics=$(awk '$1 == "Characteristics" { print $2; exit }' <<<"$headers")
+    [ -n "$dll_characteristics" ] && [ -n "$characteristics" ] || fail "$exe has no PE optional header"
+    (((0x$dll_characteristics & 0x0040) != 0)) || fail "$exe is not marked DYNAMIC_BASE (ASLR)"
+    (((0x$dll_characteristics & 0x0020) != 0)) || fail "$exe is not marked HIGH_ENTROPY_VA"
+    (((0x$dll_characteristics & 0x0100) != 0)) || fail "$exe is not marked NX_COMPAT (DEP)"
+    # ASLR moves only an image that keeps its relocations.
+    ((($characteristics & 0x0001) == 0)) || fail "$exe has its relocations stripped"
+    grep -Eq 'Entry 5 [0-9a-f]+ 0*[1-9a-f][0-9a-f]* Base Relocation Directory' <<<"$headers" ||
+        fail "$exe has an empty base relocation directory"
+    # The C runtime holds its own calls to __stack_chk_fail, so the symbol
+    # alone would show nothing: main's code must call it.
+    local main_code
+    main_code=$("$objdump" -d --no-show-raw-insn "$exe" |
+        awk '/^[0-9a-f]+ <main>:$/ { inside = 1; next } /^$/ { inside = 0 } inside')
+    grep -q 'call.*<__stack_chk_fail>' <<<"$main_code" || fail "$exe has no stack protector"
+    echo "hardened: $exe"
+}
+
+# A Windows program that needs no DLL but those every Windows has: MinGW's
+# C++, GCC and stack-protector code linked in.
+windows_static()
+{
+    local objdump=$1 exe=$2
+    local dlls unexpected
+    dlls=$("$objdump" -p "$exe" | awk '$1 == "DLL" && $2 == "Name:" { print toupper($3) }')
+    [ -n "$dlls" ] || fail "$exe imports no DLL, or objdump cannot read it"
+    unexpected=$(grep -vxE 'KERNEL32\.DLL|MSVCRT\.DLL|ADVAPI32\.DLL' <<<"$dlls" || true)
+    [ -z "$unexpected" ] || fail "$exe imports $(tr '\n' ' ' <<<"$unexpected")"
+    echo "needs system DLLs only: $exe"
+}
+
 # The report of a fixture, byte for byte: the command TOOL... is run on
 # FIXTURE, the name under which it sees SCRATCH/hello.txt.
 check_report()
@@ -157,6 +201,46 @@ check_binary_tarball()
     [ "$files" = "$expected" ] || fail "$tarball holds $files"
     check_report "$scratch" "$scratch/hello.txt" "$@" "$root/bin/entropy"
     echo "tarball checked: $tarball"
+}
+
+# The zip holds exactly its four files, the program needs system DLLs
+# only, the manual page reads as text, and the program, run through
+# RUNNER..., reports right on a fixture named relative to its folder, as
+# Windows programs take names.
+check_windows_zip()
+{
+    local zip=$1 scratch=$2 objdump=$3
+    shift 3
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    local archive
+    archive=$(realpath "$zip")
+    (cd "$scratch" && cmake -E tar xf "$archive")
+    local name
+    name=$(basename "$zip" .zip)
+    local expected="$name/LICENSE.txt
+$name/changelog.txt
+$name/entropy.exe
+$name/entropy.txt"
+    local files
+    files=$(cd "$scratch" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
+    [ "$files" = "$expected" ] || fail "$zip holds $files"
+    local root="$scratch/$name"
+    windows_static "$objdump" "$root/entropy.exe"
+    grep -q 'Un codage optimal améliorerait le stockage' "$root/entropy.txt" ||
+        fail "$root/entropy.txt is not the manual page as text"
+    (cd "$scratch" && check_report "$scratch" hello.txt "$@" "$root/entropy.exe")
+    echo "zip checked: $zip"
+}
+
+# The zip that cpack makes in a Windows build.
+windows_zip()
+{
+    local build=$1 version=$2 scratch=$3 objdump=$4
+    shift 4
+    rm -rf "$scratch" && mkdir -p "$scratch/made"
+    cpack -G ZIP --config "$build/CPackConfig.cmake" -B "$scratch/made" >/dev/null
+    check_windows_zip "$scratch/made/entropy-$version-windows-x86_64.zip" "$scratch/checked" \
+        "$objdump" "$@"
 }
 
 # The package that cpack makes in a native build.
@@ -378,6 +462,9 @@ shift
 case $check in
 hardening) hardening "$@" ;;
 static-binary) static_binary "$@" ;;
+windows-hardening) windows_hardening "$@" ;;
+windows-static) windows_static "$@" ;;
+windows-zip) windows_zip "$@" ;;
 debian-package) debian_package "$@" ;;
 binary-tarball) binary_tarball "$@" ;;
 release-artifacts) release_artifacts "$@" ;;

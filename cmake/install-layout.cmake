@@ -1,0 +1,24 @@
+# Where each system's users look for the program and its documents. Under a
+# Unix prefix: the program in bin, its manual page where man finds it, and
+# the license and changelog in the documents' folder. On Windows, one folder
+# to unpack anywhere: the program, with its license, changelog and manual
+# page as plain text beside it.
+if(WIN32)
+    # UTF-8 with no overstrikes, colours or hyphenation breaks, which a text
+    # editor would show as they are.
+    find_program(GROFF_EXECUTABLE groff REQUIRED)
+    add_custom_command(OUTPUT entropy.txt
+        COMMAND ${GROFF_EXECUTABLE} -man -Tutf8 -P-cbou -rHY=0 ${PROJECT_BINARY_DIR}/entropy.1
+            > ${PROJECT_BINARY_DIR}/entropy.txt
+        DEPENDS ${PROJECT_BINARY_DIR}/entropy.1 VERBATIM)
+    add_custom_target(manual_text ALL DEPENDS entropy.txt)
+    install(TARGETS entropy DESTINATION .)
+    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+    install(FILES ${PROJECT_BINARY_DIR}/changelog DESTINATION . RENAME changelog.txt)
+    install(FILES ${PROJECT_BINARY_DIR}/entropy.txt DESTINATION .)
+else()
+    install(TARGETS entropy)
+    install(FILES ${PROJECT_BINARY_DIR}/entropy.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+    install(FILES ${PROJECT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()

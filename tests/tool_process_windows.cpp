@@ -1,0 +1,163 @@
+// Windows: the tool is started with CreateProcessW, its command line built
+// so that the C runtime splits it back into exactly the test's argv, its
+// standard streams files that it inherits.
+#include "tool_process.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <random>
+#include <stdexcept>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+const char *const directory_open_failure = "Permission denied";
+const char *const control_name_failure = "Invalid argument";
+const char *const unwritable_output_failure = "Bad file descriptor";
+
+namespace {
+
+// UTF-8 as Windows takes names, in UTF-16. A char string would not do for
+// paths: libstdc++ widens it byte by byte, whatever the code page.
+std::wstring widen(std::string_view utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                           static_cast<int>(utf8.size()), nullptr, 0);
+    if (length == 0)
+        throw std::invalid_argument("not UTF-8, so not on a Windows command line: " +
+                                    std::string(utf8));
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                        wide.data(), length);
+    return wide;
+}
+
+// The program name ends at the first space or tab, or, when it starts with a
+// double quote, at the next one; backslashes are plain characters in it.
+void append_program_name(std::wstring *line, std::string_view name)
+{
+    if (name.find('"') != std::string_view::npos)
+        throw std::invalid_argument("argv[0] with a double quote: " + std::string(name));
+    const bool quoted = name.empty() || name.find_first_of(" \t") != std::string_view::npos;
+    if (quoted)
+        *line += L'"';
+    *line += widen(name);
+    if (quoted)
+        *line += L'"';
+}
+
+// Every later argument: quoted where it is empty or holds a space, tab or
+// double quote. Inside quotes, backslashes count only before a double quote:
+// 2n of them then stand for n, and 2n + 1 for n and a literal quote.
+void append_argument(std::wstring *line, std::string_view argument)
+{
+    *line += L' ';
+    const std::wstring wide = widen(argument);
+    if (!wide.empty() && wide.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        *line += wide;
+        return;
+    }
+    *line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : wide) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line->append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        *line += c;
+    }
+    // The closing quote must not be escaped by the backslashes before it.
+    line->append(2 * backslashes, L'\\');
+    *line += L'"';
+}
+
+// A file handle that the tool inherits, closed when this goes.
+class inherited_handle {
+public:
+    inherited_handle(const fs::path &path, DWORD access, DWORD disposition)
+    {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        handle_ = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    inherited_handle(const inherited_handle &) = delete;
+    inherited_handle &operator=(const inherited_handle &) = delete;
+    ~inherited_handle()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+} // namespace
+
+// create_directory fails on a name that exists, so two tests never share one.
+fs::path make_scratch_directory()
+{
+    const std::string temporary = testing::TempDir();
+    std::random_device random;
+    for (;;) {
+        const std::string name = temporary + "entropy-cli-" + std::to_string(random());
+        const fs::path candidate = utf8_path(name);
+        if (fs::create_directory(candidate))
+            return candidate;
+    }
+}
+
+outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir, standard_output output)
+{
+    if (argv.empty())
+        throw std::invalid_argument("Windows starts no program without argv[0]");
+    std::wstring line;
+    append_program_name(&line, argv.front());
+    for (std::size_t i = 1; i < argv.size(); ++i)
+        append_argument(&line, argv[i]);
+
+    const fs::path out = dir / "captured-stdout";
+    const fs::path err = dir / "captured-stderr";
+    outcome result{"", "", -1};
+    {
+        const inherited_handle in(L"NUL", GENERIC_READ, OPEN_EXISTING);
+        // A file opened for reading only takes no bytes.
+        const inherited_handle out_file(
+            out, output == standard_output::captured ? GENERIC_WRITE : GENERIC_READ, CREATE_ALWAYS);
+        const inherited_handle err_file(err, GENERIC_WRITE, CREATE_ALWAYS);
+        EXPECT_NE(out_file.get(), INVALID_HANDLE_VALUE) << out;
+        EXPECT_NE(err_file.get(), INVALID_HANDLE_VALUE) << err;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in.get();
+        startup.hStdOutput = out_file.get();
+        startup.hStdError = err_file.get();
+        PROCESS_INFORMATION process{};
+        // The program is named apart from the command line, so argv[0] can
+        // be anything. DETACHED_PROCESS: no console, which the tool does not
+        // need with its streams redirected; a console of its own (under
+        // Wine, a conhost) would inherit the handles and hold the files open.
+        const std::wstring program = widen(ENTROPY_PROGRAM);
+        if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                            nullptr, dir.c_str(), &startup, &process)) {
+            ADD_FAILURE() << "cannot start " << ENTROPY_PROGRAM << ": error " << GetLastError();
+            return result;
+        }
+        CloseHandle(process.hThread);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 0;
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hProcess);
+        result.status = static_cast<int>(status);
+    }
+    result.out = read_file(out);
+    result.err = read_file(err);
+    return result;
+}
