@@ -274,11 +274,12 @@ qemu_program()
     command -v "$1-static" || command -v "$1" || fail "no $1"
 }
 
-# What packaging/release leaves: its fourteen files and nothing else, the
+# What packaging/release leaves: its fifteen files and nothing else, the
 # checksums right, each static tarball's binary static, of its kind and
-# reporting right (the emulated ones under qemu-user with no sysroot), and
-# each package sound (the emulated ones under qemu-user with the cross
-# compiler's C library) with the dependencies that the README gives.
+# reporting right (the emulated ones under qemu-user with no sysroot), each
+# package sound (the emulated ones under qemu-user with the cross
+# compiler's C library) with the dependencies that the README gives, and
+# the Windows zip's files, imports and report under Wine.
 release_artifacts()
 {
     local release=$1 version=$2 scratch=$3
@@ -291,6 +292,7 @@ entropy-$version-linux-ppc64le.tar.gz
 entropy-$version-linux-riscv64.tar.gz
 entropy-$version-linux-s390x.tar.gz
 entropy-$version-linux-x86_64.tar.gz
+entropy-$version-windows-x86_64.zip
 entropy-$version.tar.gz
 entropy_${version}_amd64.deb
 entropy_${version}_arm64.deb
@@ -352,6 +354,11 @@ entropy_${version}_s390x.deb"
         [ "$(dpkg-deb -f "$deb" Depends)" = "$expected_depends" ] ||
             fail "$deb depends on $(dpkg-deb -f "$deb" Depends), not $expected_depends"
     done
+
+    # The Windows program under Wine, as the suite runs it.
+    check_windows_zip "$release/entropy-$version-windows-x86_64.zip" "$scratch/windows" \
+        x86_64-w64-mingw32-objdump "$(cd "$(dirname "$0")/.." && pwd)/cmake/wine-run" /usr/lib/wine/wine64 \
+        /usr/lib/wine/wineserver64
     echo "release checked: $release"
 }
 
