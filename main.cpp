@@ -57,8 +57,8 @@ int main(int argc, char *argv[])
     }
 
     const char *path = argv[1];
-    // Binary mode is text mode on POSIX systems; elsewhere text mode would
-    // read CR LF as one byte and stop at the first 0x1A.
+    // On POSIX systems binary mode reads as text mode does; elsewhere text
+    // mode would read CR LF as one byte and stop at the first 0x1A.
     std::FILE *stream = std::fopen(path, "rb");
     if (stream == nullptr) {
         report_failure(prog, path);
