@@ -232,13 +232,21 @@ $name/entropy.txt"
     echo "zip checked: $zip"
 }
 
+# Packs the build in BUILD_DIR with cpack's GENERATOR into SCRATCH/made,
+# SCRATCH emptied first.
+pack_build()
+{
+    local generator=$1 build=$2 scratch=$3
+    rm -rf "$scratch" && mkdir -p "$scratch/made"
+    cpack -G "$generator" --config "$build/CPackConfig.cmake" -B "$scratch/made" >/dev/null
+}
+
 # The zip that cpack makes in a Windows build.
 windows_zip()
 {
     local build=$1 version=$2 scratch=$3 objdump=$4
     shift 4
-    rm -rf "$scratch" && mkdir -p "$scratch/made"
-    cpack -G ZIP --config "$build/CPackConfig.cmake" -B "$scratch/made" >/dev/null
+    pack_build ZIP "$build" "$scratch"
     check_windows_zip "$scratch/made/entropy-$version-windows-x86_64.zip" "$scratch/checked" \
         "$objdump" "$@"
 }
@@ -247,8 +255,7 @@ windows_zip()
 debian_package()
 {
     local build=$1 version=$2 scratch=$3
-    rm -rf "$scratch" && mkdir -p "$scratch/made"
-    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/made" >/dev/null
+    pack_build DEB "$build" "$scratch"
     local architecture
     architecture=$(dpkg --print-architecture)
     check_debian_package "$scratch/made/entropy_${version}_$architecture.deb" "$version" \
@@ -259,8 +266,7 @@ debian_package()
 binary_tarball()
 {
     local build=$1 version=$2 scratch=$3
-    rm -rf "$scratch" && mkdir -p "$scratch/made"
-    cpack -G TGZ --config "$build/CPackConfig.cmake" -B "$scratch/made" >/dev/null
+    pack_build TGZ "$build" "$scratch"
     local tarballs=("$scratch"/made/entropy-"$version"-linux-*.tar.gz)
     if [ ${#tarballs[@]} != 1 ] || [ ! -f "${tarballs[0]}" ]; then
         fail "no single binary tarball in $scratch/made"
