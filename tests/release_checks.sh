@@ -11,6 +11,7 @@
 #   release_checks.sh old-system RELEASE_DIR VERSION DYNAMIC_BINARY SCRATCH
 #   release_checks.sh source-release SOURCE_DIR BUILD_DIR RELEASE_DIR SCRATCH
 #   release_checks.sh debian-install DEB SCRATCH
+#   release_checks.sh rpm-packages RELEASE_DIR VERSION SCRATCH
 # The first seven run under CTest. The others need a release made by
 # packaging/release, a Debian 11 root or the system itself, so CI runs them
 # after the suite.
@@ -280,7 +281,7 @@ qemu_program()
     command -v "$1-static" || command -v "$1" || fail "no $1"
 }
 
-# What packaging/release leaves: its fifteen files and nothing else, the
+# What packaging/release leaves: its twenty-two files and nothing else, the
 # checksums right, each static tarball's binary static, of its kind and
 # reporting right (the emulated ones under qemu-user with no sysroot), each
 # package sound (the emulated ones under qemu-user with the cross
@@ -291,6 +292,13 @@ release_artifacts()
     local release=$1 version=$2 scratch=$3
     rm -rf "$scratch" && mkdir -p "$scratch"
     local expected="SHA256SUMS
+entropy-$version-1.aarch64.rpm
+entropy-$version-1.armv7hl.rpm
+entropy-$version-1.i686.rpm
+entropy-$version-1.ppc64le.rpm
+entropy-$version-1.riscv64.rpm
+entropy-$version-1.s390x.rpm
+entropy-$version-1.x86_64.rpm
 entropy-$version-linux-aarch64.tar.gz
 entropy-$version-linux-armv7.tar.gz
 entropy-$version-linux-i686.tar.gz
@@ -470,6 +478,84 @@ debian_install()
     echo "package installed, run and removed: $deb"
 }
 
+# Each RPM package of the release: its name, version, release and
+# architecture as rpm reads them, exactly its files, the license marked as
+# such, the changelog's last entry of its version by its packager, no
+# requirement but rpm's own features, and clean for rpmlint with the
+# project's settings. Installed with rpm into a root of its own, which has
+# only the folders that an RPM system's filesystem package owns, its tool is
+# the tarball's static binary and reports right (the foreign ones under
+# qemu-user, installed with --ignorearch); erased, it leaves the root as it
+# found it, rpm's database aside.
+rpm_packages()
+{
+    local release=$1 version=$2 scratch=$3
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    local lint_settings
+    lint_settings="$(cd "$(dirname "$0")/.." && pwd)/packaging/rpmlint.toml"
+    local -A qemu=([aarch64]=qemu-aarch64 [armv7hl]=qemu-arm [riscv64]=qemu-riscv64
+        [s390x]=qemu-s390x [ppc64le]=qemu-ppc64le)
+    local -A tarball_arch=([armv7hl]=armv7)
+    local expected='/usr/bin/entropy
+/usr/share/doc/entropy
+/usr/share/doc/entropy/changelog
+/usr/share/licenses/entropy
+/usr/share/licenses/entropy/LICENSE
+/usr/share/man/man1/entropy.1.gz'
+    local arch package work root files unexpected lint tarball
+    local rpm_root=()
+    for arch in x86_64 i686 aarch64 armv7hl riscv64 s390x ppc64le; do
+        package="$release/entropy-$version-1.$arch.rpm"
+        [ -f "$package" ] || fail "no $package"
+        [ "$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$package")" = "entropy $version 1 $arch" ] ||
+            fail "$package is not entropy $version, release 1, for $arch"
+        files=$(rpm -qpl "$package")
+        [ "$files" = "$expected" ] || fail "$package holds $files"
+        [ "$(rpm -qp --licensefiles "$package")" = /usr/share/licenses/entropy/LICENSE ] ||
+            fail "$package does not mark its license"
+        [ "$(rpm -qp --qf '%{CHANGELOGNAME}' "$package")" = "$(rpm -qp --qf '%{PACKAGER}' "$package") - $version-1" ] ||
+            fail "the changelog's last entry is not version $version-1 by the packager"
+        unexpected=$(grep -v '^rpmlib(' <<<"$(rpm -qp --requires "$package")" || true)
+        [ -z "$unexpected" ] || fail "$package requires $(tr '\n' ' ' <<<"$unexpected")"
+        lint=$(rpmlint -c "$lint_settings" "$package") || {
+            echo "$lint"
+            fail "rpmlint finds errors in $package"
+        }
+        grep -q ' 0 errors, 0 warnings, ' <<<"$lint" || {
+            echo "$lint"
+            fail "rpmlint warns about $package"
+        }
+
+        work="$scratch/$arch"
+        root="$work/root"
+        rpm_root=(rpm --root "$root" --dbpath /var/lib/rpm)
+        mkdir -p "$root"/usr/bin "$root"/usr/share/doc "$root"/usr/share/licenses "$root"/usr/share/man/man1
+        "${rpm_root[@]}" --initdb
+        (cd "$root" && find . ! -path './var/lib/rpm/*' | LC_ALL=C sort) >"$work/before"
+        local install=("${rpm_root[@]}" -i) runner=()
+        if [ -n "${qemu[$arch]:-}" ]; then
+            install+=(--ignorearch)
+            runner=("$(qemu_program "${qemu[$arch]}")")
+        fi
+        "${install[@]}" "$package" >"$work/install.log" 2>&1 || {
+            cat "$work/install.log"
+            fail "rpm cannot install $package"
+        }
+        check_report "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy"
+        tarball="entropy-$version-linux-${tarball_arch[$arch]:-$arch}"
+        tar -xzf "$release/$tarball.tar.gz" -C "$work"
+        cmp "$work/$tarball/bin/entropy" "$root/usr/bin/entropy" ||
+            fail "$package does not hold the binary of $tarball.tar.gz"
+        "${rpm_root[@]}" -e entropy >"$work/erase.log" 2>&1 || {
+            cat "$work/erase.log"
+            fail "rpm cannot erase the package of $package"
+        }
+        (cd "$root" && find . ! -path './var/lib/rpm/*' | LC_ALL=C sort) >"$work/after"
+        diff "$work/before" "$work/after" || fail "erasing $package leaves the root changed"
+        echo "rpm package checked, installed, run and erased: $package"
+    done
+}
+
 check=$1
 shift
 case $check in
@@ -484,5 +570,6 @@ release-artifacts) release_artifacts "$@" ;;
 old-system) old_system "$@" ;;
 source-release) source_release "$@" ;;
 debian-install) debian_install "$@" ;;
+rpm-packages) rpm_packages "$@" ;;
 *) fail "no check named $check" ;;
 esac
