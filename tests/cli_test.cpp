@@ -90,6 +90,9 @@ const report_case report_cases[] = {
     {"high_bytes_once", repeated(0x80, 128, 1), "7.00", 12},
     {"all_256_values_once", repeated(0, 256, 1), "8.00", 0},
     {"all_256_values_three_times", repeated(0, 256, 3), "8.00", 0},
+    // Order does not count: 1 MiB of 0 to 255 over and over, which gzip
+    // packs into 4 kB, gives the figure of random bytes.
+    {"bytes_0_to_255_over_1_MiB", repeated(0, 256, 4096), "8.00", 0},
     {"empty_file", "", "nan", 0},
 };
 

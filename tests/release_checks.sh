@@ -12,9 +12,10 @@
 #   release_checks.sh source-release SOURCE_DIR BUILD_DIR RELEASE_DIR SCRATCH
 #   release_checks.sh debian-install DEB SCRATCH
 #   release_checks.sh rpm-packages RELEASE_DIR VERSION SCRATCH
-# The first seven run under CTest. The others need a release made by
-# packaging/release, a Debian 11 root or the system itself, so CI runs them
-# after the suite.
+#   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER
+# The first seven and the last run under CTest. The others need a release
+# made by packaging/release, a Debian 11 root or the system itself, so CI
+# runs them after the suite.
 set -euo pipefail
 
 fail()
@@ -556,6 +557,46 @@ rpm_packages()
     done
 }
 
+# With neither GoogleTest nor groff to be found, as on a machine with only
+# a compiler and CMake, the README's run command configures, builds and
+# measures the README, and its test command fails, saying what to install,
+# rather than pass on no test. Every find_program and find_package call
+# searches neither PATH nor the system's folders, so the two stay hidden
+# even where they are installed; the compiler and make are named.
+without_test_tools()
+{
+    local source=$1 scratch=$2 generator=$3 make_program=$4 compiler=$5
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    local build="$scratch/build"
+    cmake -S "$source" -B "$build" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
+        -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+        -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
+        >"$scratch/configure.log" 2>&1 || {
+        cat "$scratch/configure.log"
+        fail "the source does not configure without GoogleTest and groff"
+    }
+    local missing="GoogleTest was not found: install it (Debian: libgtest-dev) and configure again"
+    # CMake wraps a warning's lines.
+    grep -q "GoogleTest was not found" "$scratch/configure.log" ||
+        fail "the configuration found GoogleTest, or did not say it is missing"
+    cmake --build "$build" --parallel >"$scratch/build.log" 2>&1 || {
+        cat "$scratch/build.log"
+        fail "the tool does not build without GoogleTest and groff"
+    }
+    "$build/entropy" "$source/README.md" >"$scratch/report" || fail "the tool built without GoogleTest exited $?"
+    grep -Eq '^le fichier fait [0-9]+ octets et a une entropie de [0-9]+\.[0-9]{2} bits par octet$' "$scratch/report" ||
+        fail "the tool built without GoogleTest printed $(cat "$scratch/report")"
+    if ctest --test-dir "$build" --output-on-failure >"$scratch/ctest.log" 2>&1; then
+        cat "$scratch/ctest.log"
+        fail "the test command passes without GoogleTest"
+    fi
+    grep -qF "$missing" "$scratch/ctest.log" || {
+        cat "$scratch/ctest.log"
+        fail "the test command fails without saying that GoogleTest is missing"
+    }
+    echo "without GoogleTest and groff: the tool builds and runs, the suite fails saying why"
+}
+
 check=$1
 shift
 case $check in
@@ -571,5 +612,6 @@ old-system) old_system "$@" ;;
 source-release) source_release "$@" ;;
 debian-install) debian_install "$@" ;;
 rpm-packages) rpm_packages "$@" ;;
+without-test-tools) without_test_tools "$@" ;;
 *) fail "no check named $check" ;;
 esac
