@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The promises of a release, one check each:
-#   release_checks.sh hardening READELF OBJDUMP BINARY pie|static-executable [fortified] [cet]
+#   release_checks.sh hardening READELF OBJDUMP BINARY pie|static-executable [fortified] [cet] [stack-clash]
 #   release_checks.sh static-binary READELF BINARY static-pie|static-executable
 #   release_checks.sh windows-hardening OBJDUMP EXE
 #   release_checks.sh windows-static OBJDUMP EXE
@@ -27,8 +27,10 @@ fail()
 # Relro and a stack protector, read from the ELF file; for a PIE, dynamic or
 # static, the bind-now and PIE flags of its dynamic section, which a static
 # executable lacks (its C library makes the relro segment read-only itself,
-# at start); and those of fortified calls and the shadow-stack property of
-# CET that are named. BINARY must keep its symbols. Each output is read
+# at start); and those of fortified calls, of CET (the shadow-stack
+# property and main's landing pad) and of stack-clash protection (the
+# probes of main's 64 KiB buffer) that are named. BINARY must keep its
+# symbols. Each output is read
 # whole first: grep -q would stop reading early, and under pipefail the
 # writer's SIGPIPE would fail a sound binary.
 hardening()
@@ -55,9 +57,11 @@ hardening()
     grep -Eq '<([0-9a-f]+\.plt_call\.)?__stack_chk_fail' <<<"$main_code" ||
         fail "$binary has no stack protector"
     # Both symbol tables: a static binary has no dynamic one.
-    local symbols
+    local symbols machine
     symbols=$("$readelf" -sW "$binary")
-    local feature
+    machine=$("$readelf" -hW "$binary" | sed -n 's/^ *Machine: *//p')
+    local feature first_instruction probe
+    local probes=()
     for feature in "$@"; do
         case $feature in
         fortified)
@@ -66,6 +70,36 @@ hardening()
         cet)
             grep -Eq 'x86 feature:.*SHSTK' <<<"$("$readelf" -nW "$binary")" ||
                 fail "$binary has no CET property note"
+            # The note stays when only the C library's objects carry it:
+            # code compiled with the flag starts main with a landing pad
+            # for indirect branches.
+            first_instruction=$(awk '/^[0-9a-f]+ <main>:$/ { getline; print $2; exit }' \
+                <<<"$("$objdump" -d --no-show-raw-insn "$binary")")
+            case $machine in
+            *X86-64) [ "$first_instruction" = endbr64 ] ;;
+            *80386) [ "$first_instruction" = endbr32 ] ;;
+            *) fail "no CET on $machine" ;;
+            esac || fail "$binary's main does not start with a landing pad (endbr)"
+            ;;
+        stack-clash)
+            # Each page of main's frame is touched in turn, in a loop or
+            # one probe per guard area, in each processor's instructions.
+            case $machine in
+            *X86-64) probes=('sub +\$0x1000,%rsp$' '(or|mov)q +\$0x0,\(%rsp\)$') ;;
+            *80386) probes=('sub +\$0x1000,%esp$' '(or|mov)l +\$0x0,\(%esp\)$') ;;
+            AArch64) probes=('str\s+xzr, \[sp, #1024\]$') ;;
+            ARM) probes=('sub(\.w)?\s+ip, ip, #4096' 'str(\.w)?\s+r0, \[ip\]$') ;;
+            *S/390) probes=('cg\s+%r0,[0-9]+\(%r15\)$') ;;
+            PowerPC64) probes=('stdu\s+r0,-4096\(r1\)$') ;;
+            # GCC takes the flag for RISC-V but adds probes only from
+            # version 14 on.
+            RISC-V) probes=() ;;
+            *) fail "no stack-clash probes known for $machine" ;;
+            esac
+            for probe in "${probes[@]}"; do
+                grep -Eq "$probe" <<<"$main_code" ||
+                    fail "$binary's main does not probe its stack frame ($probe)"
+            done
             ;;
         *) fail "no hardening feature named $feature" ;;
         esac
