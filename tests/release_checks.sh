@@ -219,7 +219,8 @@ check_debian_package()
 }
 
 # The tarball holds exactly its four files, the manual page uncompressed, and
-# its tool, run through RUNNER... if one is given, reports right.
+# its tool, stripped of its symbol table and, run through RUNNER... if one
+# is given, reporting right.
 check_binary_tarball()
 {
     local tarball=$1 scratch=$2
@@ -235,6 +236,9 @@ check_binary_tarball()
     local files
     files=$(cd "$root" && find . ! -type d | LC_ALL=C sort)
     [ "$files" = "$expected" ] || fail "$tarball holds $files"
+    local sections
+    sections=$(readelf -SW "$root/bin/entropy") || fail "readelf cannot read $root/bin/entropy"
+    ! grep -q ' \.symtab ' <<<"$sections" || fail "$tarball holds an unstripped binary"
     check_report "$scratch" "$scratch/hello.txt" "$@" "$root/bin/entropy"
     echo "tarball checked: $tarball"
 }
