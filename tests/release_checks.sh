@@ -451,14 +451,14 @@ old_system()
 # The source tarball holds exactly the tracked files, even beside a stray
 # file in the work tree, and the README's two commands build and test it
 # after unpacking. Built from that second folder, the installed files are
-# byte for byte those of the first build, and so, with SOURCE_DATE_EPOCH,
-# is every artifact of packaging/release.
+# byte for byte those of the first build, and so is every artifact of
+# packaging/release, SHA256SUMS included, made with the SOURCE_DATE_EPOCH
+# of the first or, as a user makes a release, with none.
 source_release()
 {
     local source=$1 build=$2 release=$3 scratch=$4
     local version
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-    export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct)}
     rm -rf "$scratch" && mkdir -p "$scratch"
     local tarball="entropy-$version.tar.gz"
     local stray="$source/stray-untracked-file"
