@@ -34,9 +34,8 @@ fail()
 # at start); and those of fortified calls, of CET (the shadow-stack
 # property and main's landing pad) and of stack-clash protection (the
 # probes of main's 64 KiB buffer) that are named. BINARY must keep its
-# symbols. Each output is read
-# whole first: grep -q would stop reading early, and under pipefail the
-# writer's SIGPIPE would fail a sound binary.
+# symbols. Each output is read whole first: grep -q would stop reading
+# early, and under pipefail the writer's SIGPIPE would fail a sound binary.
 hardening()
 {
     local readelf=$1 objdump=$2 binary=$3 link=$4
@@ -54,9 +53,10 @@ hardening()
     esac
     # A static binary holds the C library's own calls to __stack_chk_fail,
     # so the symbol alone would show nothing: main's code must call it.
-    local main_code
-    main_code=$("$objdump" -d --no-show-raw-insn "$binary" |
-        awk '/^[0-9a-f]+ <main(\.cold)?>:$/ { inside = 1; next } /^$/ { inside = 0 } inside')
+    local code main_code
+    code=$("$objdump" -d --no-show-raw-insn "$binary")
+    main_code=$(awk '/^[0-9a-f]+ <main(\.cold)?>:$/ { inside = 1; next } /^$/ { inside = 0 } inside' \
+        <<<"$code")
     # POWER's linker names its call stubs NUMBER.plt_call.SYMBOL.
     grep -Eq '<([0-9a-f]+\.plt_call\.)?__stack_chk_fail' <<<"$main_code" ||
         fail "$binary has no stack protector"
@@ -77,8 +77,7 @@ hardening()
             # The note stays when only the C library's objects carry it:
             # code compiled with the flag starts main with a landing pad
             # for indirect branches.
-            first_instruction=$(awk '/^[0-9a-f]+ <main>:$/ { getline; print $2; exit }' \
-                <<<"$("$objdump" -d --no-show-raw-insn "$binary")")
+            first_instruction=$(awk '/^[0-9a-f]+ <main>:$/ { getline; print $2; exit }' <<<"$code")
             case $machine in
             *X86-64) [ "$first_instruction" = endbr64 ] ;;
             *80386) [ "$first_instruction" = endbr32 ] ;;
