@@ -24,12 +24,20 @@ bool write_pieces(std::FILE *stream, std::initializer_list<std::string_view> pie
     return written;
 }
 
+// Writes a name as messages show it. The program's name is outside input
+// too: whoever starts the tool chooses its argv[0].
+void write_name(std::string_view name)
+{
+    show_name(name, [](std::string_view piece) { write_text(stderr, piece); });
+}
+
 // Every failure is reported as "prog: what: reason", reason from errno.
 void report_failure(const char *prog, const char *what)
 {
     const char *reason = std::strerror(errno);
-    write_pieces(stderr, {prog, ": "});
-    show_name(what, [](std::string_view piece) { write_text(stderr, piece); });
+    write_name(prog);
+    write_pieces(stderr, {": "});
+    write_name(what);
     write_pieces(stderr, {": ", reason, "\n"});
 }
 
@@ -52,7 +60,9 @@ int main(int argc, char *argv[])
     const char *prog = argc > 0 && argv[0][0] != '\0' ? argv[0] : "entropy";
     prepare_standard_streams();
     if (argc < 2) {
-        write_pieces(stderr, {"Usage: ", prog, " <filename>\n"});
+        write_pieces(stderr, {"Usage: "});
+        write_name(prog);
+        write_pieces(stderr, {" <filename>\n"});
         return 1;
     }
 

@@ -19,14 +19,25 @@ bool is_control_character(std::string_view sequence);
 // it: each byte of a control character and each byte that is not part of
 // well-formed UTF-8 as a backslash and three octal digits, a backslash as
 // two, and every other byte as it is. The shown form reads back to one name
-// only, and depends on the bytes alone, whatever the locale.
+// only, and depends on the bytes alone, whatever the locale. Bytes shown as
+// they are leave together, as one piece: a console is written a piece at a
+// time.
 template <typename Write> void show_name(std::string_view name, Write write)
 {
-    while (!name.empty()) {
-        const std::size_t length = utf8_sequence_length(name);
-        const std::size_t taken = length == 0 ? 1 : length;
-        const std::string_view piece = name.substr(0, taken);
-        if (length == 0 || is_control_character(piece)) {
+    std::size_t plain = 0; // bytes at the start of name shown as they are
+    while (plain < name.size()) {
+        const std::string_view rest = name.substr(plain);
+        const std::size_t length = utf8_sequence_length(rest);
+        const std::string_view piece = rest.substr(0, length == 0 ? 1 : length);
+        if (length != 0 && !is_control_character(piece) && piece != "\\") {
+            plain += piece.size();
+            continue;
+        }
+        if (plain != 0)
+            write(name.substr(0, plain));
+        if (piece == "\\") {
+            write(std::string_view("\\\\"));
+        } else {
             for (const char byte : piece) {
                 const auto value = static_cast<unsigned char>(byte);
                 const char octal[] = {'\\', static_cast<char>('0' + (value >> 6)),
@@ -34,13 +45,12 @@ template <typename Write> void show_name(std::string_view name, Write write)
                                       static_cast<char>('0' + (value & 7))};
                 write(std::string_view(octal, sizeof octal));
             }
-        } else if (piece == "\\") {
-            write(std::string_view("\\\\"));
-        } else {
-            write(piece);
         }
-        name.remove_prefix(taken);
+        name.remove_prefix(plain + piece.size());
+        plain = 0;
     }
+    if (!name.empty())
+        write(name);
 }
 
 #endif

@@ -27,7 +27,10 @@ include(CheckPIESupported)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 check_pie_supported()
 
-add_compile_options(-fstack-clash-protection)
+check_cxx_compiler_flag(-fstack-clash-protection ENTROPY_COMPILER_HAS_STACK_CLASH_PROTECTION)
+if(ENTROPY_COMPILER_HAS_STACK_CLASH_PROTECTION)
+    add_compile_options(-fstack-clash-protection)
+endif()
 add_link_options(LINKER:-z,relro LINKER:-z,now)
 
 # Control-flow protection exists on x86 only. The linker keeps a CET feature

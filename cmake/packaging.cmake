@@ -58,14 +58,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress-debian-docs.cmake)
 
-# The source tarball holds the tracked sources, without git's folder or any
-# build folder. The patterns are regular expressions over whole paths.
+# The source tarball holds the tracked sources, without git's folder (a file
+# in a linked work tree) or any build folder. The patterns are regular
+# expressions over whole paths.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
 string(REGEX REPLACE "([][.*+?^$()|\\{}])" "\\\\\\1" source_pattern "${PROJECT_SOURCE_DIR}")
 string(REGEX REPLACE "([][.*+?^$()|\\{}])" "\\\\\\1" binary_pattern "${PROJECT_BINARY_DIR}")
 set(CPACK_SOURCE_IGNORE_FILES
-    "^${source_pattern}/\\.git/"
+    "^${source_pattern}/\\.git(/|$)"
     "^${source_pattern}/build/"
     "^${source_pattern}/out/")
 # An in-source build would otherwise leave out every file.

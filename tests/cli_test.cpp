@@ -125,6 +125,18 @@ const failure_case failure_cases[] = {
     {"directory",
      {"entropy", "directory"},
      std::string("entropy: directory: ") + directory_open_failure + "\n"},
+    // The program's name is outside input too, shown as file names are: a
+    // link named so would otherwise drive the terminal or break the line.
+    {"program_name_with_escape_sequence",
+     {"./ent\x1b[31mropy"},
+     "Usage: ./ent\\033[31mropy <filename>\n"},
+    {"program_name_with_newline", {"ent\nropy"}, "Usage: ent\\012ropy <filename>\n"},
+    {"program_name_with_escape_sequence_missing_file",
+     {"./ent\x1b[31mropy", "missing"},
+     "./ent\\033[31mropy: missing: No such file or directory\n"},
+    {"program_name_with_newline_missing_file",
+     {"ent\nropy", "missing"},
+     "ent\\012ropy: missing: No such file or directory\n"},
 };
 
 class CliFailure : public Cli, public testing::WithParamInterface<failure_case> {};

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The promises of a release, one check each:
-#   release_checks.sh hardening READELF OBJDUMP BINARY pie|static-executable [fortified] [cet]
+#   release_checks.sh hardening READELF OBJDUMP BINARY pie|static-executable [fortified] [cet] [stack-clash]
 #   release_checks.sh static-binary READELF BINARY static-pie|static-executable
 #   release_checks.sh windows-hardening OBJDUMP EXE
 #   release_checks.sh windows-static OBJDUMP EXE
+#   release_checks.sh windows-manifest WINDRES EXE MANIFEST SCRATCH
+#   release_checks.sh windows-count OBJDUMP EXE
+#   release_checks.sh windows-time-stamp EXE
+#   release_checks.sh windows-resource-depends MAKE BUILD_DIR MANIFEST
 #   release_checks.sh debian-package BUILD_DIR VERSION SCRATCH
 #   release_checks.sh binary-tarball BUILD_DIR VERSION SCRATCH
 #   release_checks.sh windows-zip BUILD_DIR VERSION SCRATCH OBJDUMP RUNNER...
@@ -13,7 +17,7 @@
 #   release_checks.sh debian-install DEB SCRATCH
 #   release_checks.sh rpm-packages RELEASE_DIR VERSION SCRATCH
 #   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER
-# The first seven and the last run under CTest. The others need a release
+# The first eleven and the last run under CTest. The others need a release
 # made by packaging/release, a Debian 11 root or the system itself, so CI
 # runs them after the suite.
 set -euo pipefail
@@ -27,10 +31,11 @@ fail()
 # Relro and a stack protector, read from the ELF file; for a PIE, dynamic or
 # static, the bind-now and PIE flags of its dynamic section, which a static
 # executable lacks (its C library makes the relro segment read-only itself,
-# at start); and those of fortified calls and the shadow-stack property of
-# CET that are named. BINARY must keep its symbols. Each output is read
-# whole first: grep -q would stop reading early, and under pipefail the
-# writer's SIGPIPE would fail a sound binary.
+# at start); and those of fortified calls, of CET (the shadow-stack
+# property and main's landing pad) and of stack-clash protection (the
+# probes of main's 64 KiB buffer) that are named. BINARY must keep its
+# symbols. Each output is read whole first: grep -q would stop reading
+# early, and under pipefail the writer's SIGPIPE would fail a sound binary.
 hardening()
 {
     local readelf=$1 objdump=$2 binary=$3 link=$4
@@ -48,16 +53,19 @@ hardening()
     esac
     # A static binary holds the C library's own calls to __stack_chk_fail,
     # so the symbol alone would show nothing: main's code must call it.
-    local main_code
-    main_code=$("$objdump" -d --no-show-raw-insn "$binary" |
-        awk '/^[0-9a-f]+ <main(\.cold)?>:$/ { inside = 1; next } /^$/ { inside = 0 } inside')
+    local code main_code
+    code=$("$objdump" -d --no-show-raw-insn "$binary")
+    main_code=$(awk '/^[0-9a-f]+ <main(\.cold)?>:$/ { inside = 1; next } /^$/ { inside = 0 } inside' \
+        <<<"$code")
     # POWER's linker names its call stubs NUMBER.plt_call.SYMBOL.
     grep -Eq '<([0-9a-f]+\.plt_call\.)?__stack_chk_fail' <<<"$main_code" ||
         fail "$binary has no stack protector"
     # Both symbol tables: a static binary has no dynamic one.
-    local symbols
+    local symbols machine
     symbols=$("$readelf" -sW "$binary")
-    local feature
+    machine=$("$readelf" -hW "$binary" | sed -n 's/^ *Machine: *//p')
+    local feature first_instruction probe
+    local probes=()
     for feature in "$@"; do
         case $feature in
         fortified)
@@ -66,6 +74,36 @@ hardening()
         cet)
             grep -Eq 'x86 feature:.*SHSTK' <<<"$("$readelf" -nW "$binary")" ||
                 fail "$binary has no CET property note"
+            # The note stays when only the C library's objects carry it:
+            # code compiled with the flag starts main with a landing pad
+            # for indirect branches.
+            first_instruction=$(awk '/^[0-9a-f]+ <main>:$/ { getline; print $2; exit }' <<<"$code")
+            case $machine in
+            *X86-64) [ "$first_instruction" = endbr64 ] ;;
+            *80386) [ "$first_instruction" = endbr32 ] ;;
+            *) fail "no CET on $machine" ;;
+            esac || fail "$binary's main does not start with a landing pad (endbr)"
+            ;;
+        stack-clash)
+            # Each page of main's frame is touched in turn, in a loop or
+            # one probe per guard area, in each processor's instructions.
+            # shellcheck disable=SC2016 # regular expressions, not expansions
+            case $machine in
+            *X86-64) probes=('sub +\$0x1000,%rsp$' '(or|mov)q +\$0x0,\(%rsp\)$') ;;
+            *80386) probes=('sub +\$0x1000,%esp$' '(or|mov)l +\$0x0,\(%esp\)$') ;;
+            AArch64) probes=('str\s+xzr, \[sp, #1024\]$') ;;
+            ARM) probes=('sub(\.w)?\s+ip, ip, #4096' 'str(\.w)?\s+r0, \[ip\]$') ;;
+            *S/390) probes=('cg\s+%r0,[0-9]+\(%r15\)$') ;;
+            PowerPC64) probes=('stdu\s+r0,-4096\(r1\)$') ;;
+            # GCC takes the flag for RISC-V but adds probes only from
+            # version 14 on.
+            RISC-V) probes=() ;;
+            *) fail "no stack-clash probes known for $machine" ;;
+            esac
+            for probe in "${probes[@]}"; do
+                grep -Eq "$probe" <<<"$main_code" ||
+                    fail "$binary's main does not probe its stack frame ($probe)"
+            done
             ;;
         *) fail "no hardening feature named $feature" ;;
         esac
@@ -136,6 +174,103 @@ windows_static()
     echo "needs system DLLs only: $exe"
 }
 
+# The application manifest that the program carries, read back from its
+# resources: byte for byte MANIFEST, so that an edit reaches the program,
+# and in it no elevation and UTF-8 as the ANSI code page, which no test
+# under Wine shows.
+windows_manifest()
+{
+    local windres=$1 exe=$2 manifest=$3 scratch=$4
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    local res="$scratch/resources.res"
+    "$windres" -i "$exe" -O res -o "$res" || fail "$windres cannot read the resources of $exe"
+    # After an empty entry of 32 bytes, each entry of a .res file is the
+    # size of its data, that of its header, its type and its name, 0xFFFF
+    # and a number each here, the rest of the header, then its data, padded
+    # to 4 bytes.
+    local offset=32 end found=""
+    end=$(stat -c %s "$res")
+    local data_size header_size type_and_name
+    while ((offset < end)); do
+        read -r data_size header_size < <(od -An -tu4 -j"$offset" -N8 "$res")
+        type_and_name=$(od -An -tx2 -j$((offset + 8)) -N8 "$res" | tr -s ' ')
+        # RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID
+        if [ "$type_and_name" = " ffff 0018 ffff 0001" ]; then
+            dd if="$res" of="$scratch/embedded.manifest" iflag=skip_bytes,count_bytes \
+                skip=$((offset + header_size)) count="$data_size" status=none
+            found=yes
+        fi
+        offset=$((offset + header_size + (data_size + 3) / 4 * 4))
+    done
+    [ -n "$found" ] || fail "$exe carries no application manifest"
+    cmp "$manifest" "$scratch/embedded.manifest" || fail "$exe carries another manifest than $manifest"
+    local embedded
+    embedded=$(cat "$scratch/embedded.manifest")
+    grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' <<<"$embedded" ||
+        fail "$exe asks for another execution level than asInvoker"
+    grep -q '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>' \
+        <<<"$embedded" || fail "$exe does not ask for UTF-8 as its code page"
+    echo "application manifest checked: $exe"
+}
+
+# The count reads each byte with msvcrt's inline getc, whose _filbuf refills
+# the stream's buffer, under the stream's lock taken once: fgetc would take
+# the lock for each byte and count 8 times slower, and without the lock
+# another thread could read the stream during the count. Read from the
+# imports from msvcrt and from the count's code; EXE must keep its symbols.
+windows_count()
+{
+    local objdump=$1 exe=$2
+    local imports
+    imports=$("$objdump" -p "$exe" |
+        awk '$1 == "DLL" && $2 == "Name:" { dll = toupper($3); next }
+            dll == "MSVCRT.DLL" && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }')
+    [ -n "$imports" ] || fail "$exe imports nothing from msvcrt, or objdump cannot read it"
+    grep -qx _filbuf <<<"$imports" || fail "$exe does not read through msvcrt's inline getc"
+    ! grep -Eqx 'fgetc|getc' <<<"$imports" || fail "$exe takes a stream's lock for each byte read"
+    local count_code
+    count_code=$("$objdump" -d --no-show-raw-insn "$exe" |
+        awk '/^[0-9a-f]+ <[^>]*count_occurrences[^>]*>:$/ { inside = 1; next } /^$/ { inside = 0 } inside')
+    [ -n "$count_code" ] || fail "$exe has no count_occurrences"
+    # MinGW's _lock_file stands in for older msvcrt's, called through a
+    # pointer of its own.
+    grep -Eq '(call|jmp) .*<(__imp_)?_lock_file>' <<<"$count_code" ||
+        fail "$exe counts without the stream's lock"
+    grep -Eq '(call|jmp) .*<(__imp_)?_unlock_file>' <<<"$count_code" ||
+        fail "$exe keeps the stream's lock after the count"
+    grep -q '<__imp__filbuf>' <<<"$count_code" || fail "$exe counts through another call than getc"
+    echo "counts under one lock: $exe"
+}
+
+# The program carries no time of its link, so that two builds are byte for
+# byte the same: the PE header's TimeDateStamp, 8 bytes into the header
+# that the word at 0x3C points to, is zero.
+windows_time_stamp()
+{
+    local exe=$1
+    local header stamp
+    header=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+    [ -n "$header" ] || fail "$exe is not a PE file"
+    [ "$(od -An -c -j"$header" -N4 "$exe" | tr -d ' ')" = 'PE\0\0' ] || fail "$exe is not a PE file"
+    stamp=$(od -An -tu4 -j$((header + 8)) -N4 "$exe" | tr -d ' ')
+    [ "$stamp" = 0 ] || fail "$exe carries the time of its link: $stamp"
+    echo "no link time: $exe"
+}
+
+# The program's resources are compiled again when MANIFEST changes: what
+# MAKE would run for them were MANIFEST new holds the resource compiler.
+# Asked of the program's own makefile in BUILD_DIR, as make passes -W to no
+# sub-make.
+windows_resource_depends()
+{
+    local make=$1 build=$2 manifest=$3
+    local commands
+    commands=$(cd "$build" && "$make" -n -W "$manifest" -f CMakeFiles/entropy.dir/build.make \
+        CMakeFiles/entropy.dir/entropy.rc.res) || fail "make cannot tell what an edit of $manifest rebuilds"
+    grep -q windres <<<"$commands" || fail "an edit of $manifest does not rebuild the program's resources"
+    echo "an edit of $manifest rebuilds the program's resources"
+}
+
 # The report of a fixture, byte for byte: the command TOOL... is run on
 # FIXTURE, the name under which it sees SCRATCH/hello.txt.
 check_report()
@@ -185,7 +320,8 @@ check_debian_package()
 }
 
 # The tarball holds exactly its four files, the manual page uncompressed, and
-# its tool, run through RUNNER... if one is given, reports right.
+# its tool, stripped of its symbol table and, run through RUNNER... if one
+# is given, reporting right.
 check_binary_tarball()
 {
     local tarball=$1 scratch=$2
@@ -201,12 +337,16 @@ check_binary_tarball()
     local files
     files=$(cd "$root" && find . ! -type d | LC_ALL=C sort)
     [ "$files" = "$expected" ] || fail "$tarball holds $files"
+    local sections
+    sections=$(readelf -SW "$root/bin/entropy") || fail "readelf cannot read $root/bin/entropy"
+    ! grep -q ' \.symtab ' <<<"$sections" || fail "$tarball holds an unstripped binary"
     check_report "$scratch" "$scratch/hello.txt" "$@" "$root/bin/entropy"
     echo "tarball checked: $tarball"
 }
 
 # The zip holds exactly its four files, the program needs system DLLs
-# only, the manual page reads as text, and the program, run through
+# only and carries the source's manifest, the manual page reads as text,
+# and the program, run through
 # RUNNER..., reports right on a fixture named relative to its folder, as
 # Windows programs take names.
 check_windows_zip()
@@ -228,6 +368,9 @@ $name/entropy.txt"
     [ "$files" = "$expected" ] || fail "$zip holds $files"
     local root="$scratch/$name"
     windows_static "$objdump" "$root/entropy.exe"
+    # binutils' programs for a target share their prefix.
+    windows_manifest "${objdump%objdump}windres" "$root/entropy.exe" \
+        "$(cd "$(dirname "$0")/.." && pwd)/entropy.manifest" "$scratch/manifest"
     grep -q 'Un codage optimal améliorerait le stockage' "$root/entropy.txt" ||
         fail "$root/entropy.txt is not the manual page as text"
     (cd "$scratch" && check_report "$scratch" hello.txt "$@" "$root/entropy.exe")
@@ -413,14 +556,14 @@ old_system()
 # The source tarball holds exactly the tracked files, even beside a stray
 # file in the work tree, and the README's two commands build and test it
 # after unpacking. Built from that second folder, the installed files are
-# byte for byte those of the first build, and so, with SOURCE_DATE_EPOCH,
-# is every artifact of packaging/release.
+# byte for byte those of the first build, and so is every artifact of
+# packaging/release, SHA256SUMS included, made with the SOURCE_DATE_EPOCH
+# of the first or, as a user makes a release, with none.
 source_release()
 {
     local source=$1 build=$2 release=$3 scratch=$4
     local version
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-    export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct)}
     rm -rf "$scratch" && mkdir -p "$scratch"
     local tarball="entropy-$version.tar.gz"
     local stray="$source/stray-untracked-file"
@@ -604,6 +747,10 @@ hardening) hardening "$@" ;;
 static-binary) static_binary "$@" ;;
 windows-hardening) windows_hardening "$@" ;;
 windows-static) windows_static "$@" ;;
+windows-manifest) windows_manifest "$@" ;;
+windows-count) windows_count "$@" ;;
+windows-time-stamp) windows_time_stamp "$@" ;;
+windows-resource-depends) windows_resource_depends "$@" ;;
 windows-zip) windows_zip "$@" ;;
 debian-package) debian_package "$@" ;;
 binary-tarball) binary_tarball "$@" ;;

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -82,5 +83,15 @@ TEST_P(ShownName, EscapesControlsAndBytesOutsideUtf8)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShownName, testing::ValuesIn(name_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
+
+// A console is written a piece at a time and splits only long pieces
+// itself: what is shown as it is leaves in runs, not byte by byte.
+TEST(ShownNamePieces, KeepRunsOfPlainBytesTogether)
+{
+    std::vector<std::string> pieces;
+    show_name("r\xc3\xa9sum\xc3\xa9\n\\x",
+              [&](std::string_view piece) { pieces.emplace_back(piece); });
+    EXPECT_EQ(pieces, (std::vector<std::string>{"r\xc3\xa9sum\xc3\xa9", "\\012", "\\\\", "x"}));
+}
 
 } // namespace
