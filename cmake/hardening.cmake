@@ -23,20 +23,46 @@ if(WIN32)
 endif()
 
 include(CheckPIESupported)
+include(CheckCXXSourceCompiles)
 
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 check_pie_supported()
 
-add_compile_options(-fstack-clash-protection)
-add_link_options(LINKER:-z,relro LINKER:-z,now)
+# Whether the toolchain takes a compile flag together with the link options
+# it needs: a flag that the compiler only warns about, or that the linker
+# rejects, would break a build with warnings as errors, or every link.
+function(entropy_check_hardening variable compile_flag)
+    set(CMAKE_REQUIRED_FLAGS ${compile_flag})
+    set(CMAKE_REQUIRED_LINK_OPTIONS ${ARGN})
+    check_cxx_source_compiles("int main() {}" ${variable}
+        FAIL_REGEX "argument unused during compilation" FAIL_REGEX "unknown .*(option|argument)"
+        FAIL_REGEX "[Uu]nrecogni[sz]ed .*option" FAIL_REGEX "unsupported .*flag")
+    if(NOT ${variable})
+        message(STATUS "Hardening: ${CMAKE_CXX_COMPILER} does not take ${compile_flag} ${ARGN}")
+    endif()
+endfunction()
+
+# Stack-clash probes: clang leaves them unused on Apple systems, whose
+# kernels guard the stack themselves.
+entropy_check_hardening(ENTROPY_COMPILER_HAS_STACK_CLASH_PROTECTION -fstack-clash-protection)
+if(ENTROPY_COMPILER_HAS_STACK_CLASH_PROTECTION)
+    add_compile_options(-fstack-clash-protection)
+endif()
+
+# Read-only relocations, bound at start, are options of ELF linkers only; a
+# Mach-O executable binds its imports read-only, a PIE by default.
+if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()
 
 # Control-flow protection exists on x86 only. The linker keeps a CET feature
 # only if every input has it, and the C library's start files lack it on some
 # systems (Debian 12), so the shadow-stack mark is asked for explicitly: all
 # the code linked in, start files included, keeps calls and returns paired.
 # Indirect-branch tracking is not forced, as those start files lack the
-# landing pads it needs.
-check_cxx_compiler_flag(-fcf-protection ENTROPY_COMPILER_HAS_CF_PROTECTION)
+# landing pads it needs. A linker without the mark (Mach-O's, zig's for
+# ELF) gets neither.
+entropy_check_hardening(ENTROPY_COMPILER_HAS_CF_PROTECTION -fcf-protection LINKER:-z,shstk)
 if(ENTROPY_COMPILER_HAS_CF_PROTECTION)
     add_compile_options(-fcf-protection)
     add_link_options(LINKER:-z,shstk)
