@@ -38,7 +38,8 @@ function(entropy_check_hardening variable compile_flag)
         FAIL_REGEX "argument unused during compilation" FAIL_REGEX "unknown .*(option|argument)"
         FAIL_REGEX "[Uu]nrecogni[sz]ed .*option" FAIL_REGEX "unsupported .*flag")
     if(NOT ${variable})
-        message(STATUS "Hardening: ${CMAKE_CXX_COMPILER} does not take ${compile_flag} ${ARGN}")
+        list(JOIN ARGN " " link_options)
+        message(STATUS "Hardening: this toolchain does not take ${compile_flag} ${link_options}")
     endif()
 endfunction()
 
