@@ -12,11 +12,12 @@
 #   release_checks.sh source-release SOURCE_DIR BUILD_DIR RELEASE_DIR SCRATCH
 #   release_checks.sh debian-install DEB SCRATCH
 #   release_checks.sh rpm-packages RELEASE_DIR VERSION SCRATCH
-#   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER
 #   release_checks.sh macos-binary OBJDUMP BINARY arm64|x86_64 MINIMUM_MACOS
+#   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER
 # The first seven and the last run under CTest. The others need a release
-# made by packaging/release, a Debian 11 root or the system itself, so CI
-# runs them after the suite.
+# made by packaging/release, a Debian 11 root, the system itself or, for
+# macos-binary, a macOS build, which has no suite to run; so CI runs them
+# after the suites.
 set -euo pipefail
 
 fail()
