@@ -5,8 +5,10 @@
 # then includes this file. cmake/install-zig installs zig where it is
 # looked for here.
 find_program(ENTROPY_ZIG zig
-    HINTS $ENV{XDG_CACHE_HOME}/entropy/zig-0.11.0 $ENV{HOME}/.cache/entropy/zig-0.11.0
-    REQUIRED)
+    HINTS $ENV{XDG_CACHE_HOME}/entropy/zig-0.11.0 $ENV{HOME}/.cache/entropy/zig-0.11.0)
+if(NOT ENTROPY_ZIG)
+    message(FATAL_ERROR "zig 0.11 was not found: run cmake/install-zig, or give its path as ENTROPY_ZIG")
+endif()
 # zig's compilers and archiver are words of the one program: the compiler
 # takes them as its first arguments, the archive rules after the program.
 set(CMAKE_C_COMPILER ${ENTROPY_ZIG} cc -target ${ENTROPY_ZIG_TARGET})
