@@ -43,15 +43,15 @@ function(entropy_check_hardening variable compile_flag)
     endif()
 endfunction()
 
-# Stack-clash probes: clang leaves them unused on Apple systems, whose
-# kernels guard the stack themselves.
+# Stack-clash probes: clang makes them for Linux and FreeBSD only, and
+# leaves the flag unused for Apple's systems.
 entropy_check_hardening(ENTROPY_COMPILER_HAS_STACK_CLASH_PROTECTION -fstack-clash-protection)
 if(ENTROPY_COMPILER_HAS_STACK_CLASH_PROTECTION)
     add_compile_options(-fstack-clash-protection)
 endif()
 
-# Read-only relocations, bound at start, are options of ELF linkers only; a
-# Mach-O executable binds its imports read-only, a PIE by default.
+# Read-only relocations bound at start are asked of ELF linkers only: a
+# Mach-O linker has no such options, and makes a PIE by default.
 if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
     add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
