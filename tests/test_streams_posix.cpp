@@ -2,6 +2,8 @@
 // own, and a lock that can be tried.
 #include "test_streams.h"
 
+#include "cookie_stream.h"
+
 #include <sys/types.h>
 
 #include <algorithm>
@@ -42,7 +44,7 @@ std::FILE *open_byte_stream(std::string &bytes)
 std::FILE *open_stream_failing_after_abc()
 {
     auto *served = new bool(false);
-    std::FILE *stream = fopencookie(served, "r", {read_then_fail, nullptr, nullptr, forget_served});
+    std::FILE *stream = open_cookie_stream(served, {read_then_fail, forget_served});
     if (stream == nullptr)
         delete served;
     return stream;
