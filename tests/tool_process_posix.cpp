@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 
 const char *const directory_open_failure = "Is a directory";
 const char *const control_name_failure = "No such file or directory";
+const char *const long_name_failure = "File name too long";
 const char *const unwritable_output_failure = "No space left on device";
 
 namespace {
@@ -116,4 +117,12 @@ outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir, sta
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     return {output == standard_output::captured ? read_file(out) : "", read_file(err),
             WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+}
+
+// Linux counts the calls to write in /proc, for the process as a whole.
+outcome run_tool_counting_error_writes(const std::vector<const char *> &argv, const fs::path &dir,
+                                       long *writes)
+{
+    *writes = -1;
+    return run_tool(argv, dir);
 }
