@@ -119,7 +119,8 @@ outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir, sta
             WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 }
 
-// Linux counts the calls to write in /proc, for the process as a whole.
+// A file or a pipe keeps no writes apart; Linux counts them in /proc, for
+// the test and its reaped tool together.
 outcome run_tool_counting_error_writes(const std::vector<const char *> &argv, const fs::path &dir,
                                        long *writes)
 {
