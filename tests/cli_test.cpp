@@ -15,6 +15,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The calls of one kind that this process and its reaped children have made,
+// as Linux counts them: "syscr:" to read, "syscw:" to write; -1 elsewhere.
+long calls_counted(const char *key)
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long count = 0;
+    while (io >> name >> count)
+        if (name == key)
+            return count;
+    return -1;
+}
+
 std::string report(std::size_t size, const std::string &entropy, int percent)
 {
     return "le fichier fait " + std::to_string(size) + " octets et a une entropie de " + entropy +
@@ -52,6 +65,18 @@ protected:
                 standard_output output = standard_output::captured) const
     {
         return run_tool(argv, dir_, output);
+    }
+
+    // Runs the tool, and counts the writes that its standard error took: as
+    // the system tells them apart, else as the calls to write that the tool
+    // made, which here only its standard error takes.
+    outcome run_counting_error_writes(const std::vector<const char *> &argv, long *writes) const
+    {
+        const long before = calls_counted("syscw:");
+        const outcome result = run_tool_counting_error_writes(argv, dir_, writes);
+        if (*writes < 0 && before >= 0)
+            *writes = calls_counted("syscw:") - before;
+        return result;
     }
 
     fs::path dir_;
@@ -109,6 +134,14 @@ TEST_P(CliReport, PrintsSizeEntropyAndPercent)
 INSTANTIATE_TEST_SUITE_P(Cases, CliReport, testing::ValuesIn(report_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
+// Longer than the 4 KiB that msvcrt or glibc would buffer by themselves,
+// shorter than the 8 KiB that the tool gives stderr: plain letters, which
+// messages show as they are.
+const std::string name_of_5000_bytes(5000, 'n');
+const std::string name_of_8000_bytes(8000, 'n');
+// Longer than any buffer a message goes through.
+const std::string name_of_20000_bytes(20000, 'n');
+
 struct failure_case {
     const char *name;
     std::vector<const char *> argv;
@@ -125,6 +158,12 @@ const failure_case failure_cases[] = {
     {"directory",
      {"entropy", "directory"},
      std::string("entropy: directory: ") + directory_open_failure + "\n"},
+    {"program_name_of_5000_bytes",
+     {name_of_5000_bytes.c_str()},
+     "Usage: " + name_of_5000_bytes + " <filename>\n"},
+    {"program_name_of_8000_bytes",
+     {name_of_8000_bytes.c_str()},
+     "Usage: " + name_of_8000_bytes + " <filename>\n"},
     // The program's name is outside input too, shown as file names are: a
     // link named so would otherwise drive the terminal or break the line.
     {"program_name_with_escape_sequence",
@@ -146,6 +185,17 @@ TEST_P(CliFailure, ExplainsOnStderrAndExitsOne)
     fs::create_directory(dir_ / "directory");
     const failure_case &c = GetParam();
     EXPECT_EQ(run(c.argv), (outcome{"", c.err, 1}));
+}
+
+// Written in pieces, a message still leaves in one write, so that the lines
+// of tools run at once cannot interleave.
+TEST_P(CliFailure, LeavesInOneWrite)
+{
+    fs::create_directory(dir_ / "directory");
+    const failure_case &c = GetParam();
+    long writes = 0;
+    EXPECT_EQ(run_counting_error_writes(c.argv, &writes), (outcome{"", c.err, 1}));
+    EXPECT_EQ(writes, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliFailure, testing::ValuesIn(failure_cases),
@@ -174,6 +224,8 @@ const name_case name_cases[] = {
      std::string("entropy: a\\012le fichier fait 0 octets: ") + control_name_failure + "\n"},
     {"byte_outside_utf8", "a\xffz", no_such_file("a\\377z")},
     {"backslash", "a\\012b", no_such_file("a\\\\012b")},
+    {"name_of_8000_bytes", name_of_8000_bytes.c_str(),
+     "entropy: " + name_of_8000_bytes + ": " + long_name_failure + "\n"},
 };
 
 class CliName : public Cli, public testing::WithParamInterface<name_case> {};
@@ -184,8 +236,24 @@ TEST_P(CliName, IsWrittenOnOneLineWithoutControlBytes)
     EXPECT_EQ(run({"entropy", c.path}), (outcome{"", c.err, 1}));
 }
 
+TEST_P(CliName, IsShownInOneWrite)
+{
+    const name_case &c = GetParam();
+    long writes = 0;
+    EXPECT_EQ(run_counting_error_writes({"entropy", c.path}, &writes), (outcome{"", c.err, 1}));
+    EXPECT_EQ(writes, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CliName, testing::ValuesIn(name_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
+
+// A message longer than its buffer leaves in several writes, but whole.
+TEST_F(Cli, WritesAMessageLongerThanItsBufferWhole)
+{
+    EXPECT_EQ(
+        run({"entropy", name_of_20000_bytes.c_str()}),
+        (outcome{"", "entropy: " + name_of_20000_bytes + ": " + long_name_failure + "\n", 1}));
+}
 
 TEST_F(Cli, MeasuresOnlyTheFirstArgument)
 {
@@ -219,28 +287,16 @@ TEST_F(Cli, RoundsATotalPast2To24ToSinglePrecision)
     EXPECT_EQ(run({"entropy", "input"}), (outcome{report(16781205, "-0.00", 100), "", 0}));
 }
 
-// The calls to read that this process and its reaped children have made.
-long read_calls()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long count = 0;
-    while (io >> key >> count)
-        if (key == "syscr:")
-            return count;
-    return -1;
-}
-
 // The tool reads through a 64 KiB buffer: 64 MiB in about a thousand calls,
 // not the 16,384 of the 4 KiB block that the C library would take.
 TEST_F(Cli, Reads64KiBACall)
 {
     const std::size_t size = std::size_t{64} << 20;
     write_sparse("input", size, "");
-    const long before = read_calls();
+    const long before = calls_counted("syscr:");
     ASSERT_GE(before, 0);
     EXPECT_EQ(run({"entropy", "input"}), (outcome{report(size, "0.00", 100), "", 0}));
-    EXPECT_LE(read_calls() - before, 1024 + 64);
+    EXPECT_LE(calls_counted("syscr:") - before, 1024 + 64);
 }
 
 // Reads more than 2 GiB, which takes seconds.

@@ -1,18 +1,38 @@
 // For the console tests on Windows, started with CREATE_NO_WINDOW so that it
 // has a console of its own (under Wine, a headless conhost):
-//   console_host RESULT FOLDER PROGRAM ARGUMENT...
+//   console_host [--unwritable-output] RESULT FOLDER PROGRAM ARGUMENT...
 // runs PROGRAM in that console and in FOLDER, with the arguments as its
 // whole argument vector, argv[0] included, then writes to RESULT, in UTF-8,
 // PROGRAM's exit status on the first line and each row of the screen up to
-// the cursor, trailing blanks cut. The console itself stays in the caller's
-// folder, which it may hold a moment after this ends.
+// the cursor, trailing blanks cut. With --unwritable-output, PROGRAM's
+// standard output is the console opened for reading only: a console handle,
+// with a console mode, that takes no text. The console itself stays in the
+// caller's folder, which it may hold a moment after this ends.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+namespace {
+
+// The console's screen, opened anew so that PROGRAM can inherit it.
+HANDLE open_screen(DWORD access)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(L"CONOUT$", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+} // namespace
 
 int wmain(int argc, wchar_t *argv[])
 {
+    const bool unwritable_output = argc > 1 && std::wstring_view(argv[1]) == L"--unwritable-output";
+    if (unwritable_output) {
+        --argc;
+        ++argv;
+    }
     if (argc < 5)
         return 2;
     // The tests' arguments hold no double quote and end in no backslash, so
@@ -22,9 +42,21 @@ int wmain(int argc, wchar_t *argv[])
         line += std::wstring(i > 4 ? L" \"" : L"\"") + argv[i] + L'"';
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    HANDLE output = INVALID_HANDLE_VALUE;
+    HANDLE error = INVALID_HANDLE_VALUE;
+    if (unwritable_output) {
+        output = open_screen(GENERIC_READ);
+        error = open_screen(GENERIC_READ | GENERIC_WRITE);
+        if (output == INVALID_HANDLE_VALUE || error == INVALID_HANDLE_VALUE)
+            return 7;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = output;
+        startup.hStdError = error;
+    }
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(argv[3], line.data(), nullptr, nullptr, FALSE, 0, nullptr, argv[2],
-                        &startup, &process))
+    if (!CreateProcessW(argv[3], line.data(), nullptr, nullptr, unwritable_output, 0, nullptr,
+                        argv[2], &startup, &process))
         return 3;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;

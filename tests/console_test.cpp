@@ -28,13 +28,18 @@ protected:
 
     void TearDown() override { fs::remove_all(dir_); }
 
-    // The tool's exit status, then the rows of the screen, one a line,
-    // after the tool ran in dir_ with argv.
-    std::string screen_after(std::initializer_list<const char *> argv) const
+    // The program's exit status, then the rows of the screen, one a line,
+    // after program ran in dir_ with argv; its standard output, where
+    // unwritable, the console opened for reading only.
+    std::string screen_after(const char *program, std::initializer_list<const char *> argv,
+                             standard_output output = standard_output::captured) const
     {
         const fs::path result = dir_ / "screen";
-        std::wstring line = L"console_host \"" + result.wstring() + L"\" \"" + dir_.wstring() +
-                            L"\" \"" + utf8_path(ENTROPY_PROGRAM).wstring() + L"\"";
+        std::wstring line = L"console_host ";
+        if (output == standard_output::unwritable)
+            line += L"--unwritable-output ";
+        line += L"\"" + result.wstring() + L"\" \"" + dir_.wstring() + L"\" \"" +
+                utf8_path(program).wstring() + L"\"";
         for (const char *argument : argv)
             line += L" \"" + utf8_path(argument).wstring() + L"\"";
         STARTUPINFOW startup{};
@@ -51,6 +56,11 @@ protected:
         if (status != 0)
             return "console_host failed: " + std::to_string(status);
         return read_file(result);
+    }
+
+    std::string screen_after(std::initializer_list<const char *> argv) const
+    {
+        return screen_after(ENTROPY_PROGRAM, argv);
     }
 
     fs::path dir_;
@@ -85,5 +95,49 @@ TEST_F(Console, SplitsALongTextBetweenCharacters)
     std::erase(screen, '\n');
     EXPECT_EQ(screen, "1Usage: " + prog + " <filename>");
 }
+
+// The console's handle takes no text: the message gives a reason, not what
+// errno held before.
+TEST_F(Console, SaysWhyTheConsoleTookNoReport)
+{
+    std::ofstream(dir_ / "hello.txt", std::ios::binary) << "hello world\n";
+    EXPECT_EQ(screen_after(ENTROPY_PROGRAM, {"entropy", "hello.txt"}, standard_output::unwritable),
+              "1\nentropy: standard output: Input/output error\n\n");
+}
+
+struct character_case {
+    const char *name;
+    std::string character; // in UTF-8
+};
+
+const character_case character_cases[] = {
+    {"two_bytes", "\xc3\xa9"},
+    {"three_bytes", "\xe2\x82\xac"},
+    {"four_bytes", "\xf0\x9f\x94\x92"},
+};
+
+class ConsolePieces : public Console, public testing::WithParamInterface<character_case> {};
+
+// A text past the 1024 bytes of a piece: as many plain letters as the
+// character has bytes, or fewer, then a run of that character, so that the
+// piece's end falls at each of its bytes and after it, with the same
+// character before and after. Cut inside one, the character would show as
+// U+FFFD; converted from the ANSI code page, as two to four others.
+TEST_P(ConsolePieces, EndBetweenCharactersAtEveryOffset)
+{
+    const std::string &character = GetParam().character;
+    for (std::size_t letters = 0; letters <= character.size(); ++letters) {
+        std::string text(letters, 'a');
+        while (text.size() < 1024 + 2 * character.size())
+            text += character;
+        std::ofstream(dir_ / "text", std::ios::binary) << text;
+        std::string screen = screen_after(CONSOLE_WRITER, {"console_writer", "text"});
+        std::erase(screen, '\n');
+        EXPECT_EQ(screen, "0" + text) << letters << " letters first";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConsolePieces, testing::ValuesIn(character_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace

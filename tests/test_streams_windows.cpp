@@ -1,6 +1,6 @@
 // Windows, which has neither fmemopen nor fopencookie nor a lock to try:
-// the bytes go to a temporary file, the failing stream is a named pipe that
-// breaks, and another thread is given time to take the lock.
+// the bytes go to a temporary file, the failing stream reads from a named
+// pipe that breaks, and another thread is given time to take the lock.
 #include "test_streams.h"
 
 #include <windows.h>
@@ -37,9 +37,12 @@ std::FILE *open_byte_stream(std::string &bytes)
     return stream;
 }
 
-// The server sends "abc", waits until it is read and disconnects: the next
-// read fails, where a pipe closed by its writer would read as the end of
-// the file.
+// The stream reads "abc" from a pipe into its buffer and takes the first
+// byte back with ungetc; then the server disconnects. The count takes the
+// three bytes from the buffer, and the next read fails, where a pipe closed
+// by its writer would read as the end of the file. All in this thread: a
+// server in another, waiting for the bytes to be read before it breaks the
+// pipe, raced with the reads under Wine.
 std::FILE *open_stream_failing_after_abc()
 {
     const std::wstring name =
@@ -48,22 +51,25 @@ std::FILE *open_stream_failing_after_abc()
                                            PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
     if (server == INVALID_HANDLE_VALUE)
         return nullptr;
-    std::thread([server] {
-        DWORD written = 0;
-        if (ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
-            WriteFile(server, "abc", 3, &written, nullptr);
-            FlushFileBuffers(server);
-        }
-        DisconnectNamedPipe(server);
-        CloseHandle(server);
-    }).detach();
+    std::FILE *stream = nullptr;
     const HANDLE client =
         CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (client == INVALID_HANDLE_VALUE)
-        return nullptr;
-    const int descriptor =
-        _open_osfhandle(reinterpret_cast<intptr_t>(client), _O_RDONLY | _O_BINARY);
-    return descriptor < 0 ? nullptr : _fdopen(descriptor, "rb");
+    DWORD written = 0;
+    if (client != INVALID_HANDLE_VALUE &&
+        (ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) &&
+        WriteFile(server, "abc", 3, &written, nullptr) && written == 3) {
+        const int descriptor =
+            _open_osfhandle(reinterpret_cast<intptr_t>(client), _O_RDONLY | _O_BINARY);
+        stream = descriptor < 0 ? nullptr : _fdopen(descriptor, "rb");
+        // One read takes all that the pipe holds.
+        if (stream != nullptr && std::ungetc(std::fgetc(stream), stream) != 'a') {
+            std::fclose(stream);
+            stream = nullptr;
+        }
+    }
+    DisconnectNamedPipe(server);
+    CloseHandle(server);
+    return stream;
 }
 
 // _lock_file has no form that tries: the other thread gets ten seconds. A

@@ -52,11 +52,19 @@ enum class standard_output { captured, unwritable };
 outcome run_tool(const std::vector<const char *> &argv, const std::filesystem::path &dir,
                  standard_output output = standard_output::captured);
 
+// Runs the tool as run_tool does. Where the system keeps the writes to its
+// standard error apart (Windows: a message pipe, one message a write),
+// *writes is their number; elsewhere -1.
+outcome run_tool_counting_error_writes(const std::vector<const char *> &argv,
+                                       const std::filesystem::path &dir, long *writes);
+
 // The reasons the system gives where systems differ: for a directory opened
-// as a file, for a missing file whose name holds a control character, and
-// for a report that the unwritable standard output does not take.
+// as a file, for a missing file whose name holds a control character or
+// runs to thousands of bytes, and for a report that the unwritable standard
+// output does not take.
 extern const char *const directory_open_failure;
 extern const char *const control_name_failure;
+extern const char *const long_name_failure;
 extern const char *const unwritable_output_failure;
 
 #endif

@@ -12,6 +12,7 @@ namespace fs = std::filesystem;
 
 const char *const directory_open_failure = "Is a directory";
 const char *const control_name_failure = "No such file or directory";
+const char *const long_name_failure = "File name too long";
 const char *const unwritable_output_failure = "No space left on device";
 
 namespace {
@@ -70,4 +71,13 @@ outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir, sta
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     return {output == standard_output::captured ? read_file(out) : "", read_file(err),
             WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+}
+
+// A file or a pipe keeps no writes apart; Linux counts them in /proc, for
+// the test and its reaped tool together.
+outcome run_tool_counting_error_writes(const std::vector<const char *> &argv, const fs::path &dir,
+                                       long *writes)
+{
+    *writes = -1;
+    return run_tool(argv, dir);
 }
