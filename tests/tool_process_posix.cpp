@@ -4,6 +4,7 @@
 
 #include "argument_vector.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,8 +65,10 @@ outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir, sta
             execv(command.front(), const_cast<char *const *>(command.data() + 1));
         _exit(127);
     }
-    if (traced) {
-        EXPECT_TRUE(drop_argument_vector(pid));
+    // A tool left stopped would never exit: the wait below would hang.
+    if (traced && !drop_argument_vector(pid)) {
+        ADD_FAILURE() << "could not start the tool with no argument vector";
+        kill(pid, SIGKILL);
     }
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
