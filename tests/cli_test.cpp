@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -157,7 +158,7 @@ const failure_case failure_cases[] = {
      "./bin/entropy: missing: No such file or directory\n"},
     {"directory",
      {"entropy", "directory"},
-     std::string("entropy: directory: ") + directory_open_failure + "\n"},
+     std::string("entropy: directory: ") + std::strerror(directory_open_error) + "\n"},
     {"program_name_of_5000_bytes",
      {name_of_5000_bytes.c_str()},
      "Usage: " + name_of_5000_bytes + " <filename>\n"},
@@ -219,13 +220,14 @@ const name_case name_cases[] = {
     {"cyrillic_and_cjk", "\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb-\xe6\x96\x87\xe4\xbb\xb6",
      no_such_file("\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb-\xe6\x96\x87\xe4\xbb\xb6")},
     {"terminal_title_escape", "\x1b]0;owned\x07x",
-     std::string("entropy: \\033]0;owned\\007x: ") + control_name_failure + "\n"},
+     std::string("entropy: \\033]0;owned\\007x: ") + std::strerror(control_name_error) + "\n"},
     {"newline_posing_as_a_report", "a\nle fichier fait 0 octets",
-     std::string("entropy: a\\012le fichier fait 0 octets: ") + control_name_failure + "\n"},
+     std::string("entropy: a\\012le fichier fait 0 octets: ") + std::strerror(control_name_error) +
+         "\n"},
     {"byte_outside_utf8", "a\xffz", no_such_file("a\\377z")},
     {"backslash", "a\\012b", no_such_file("a\\\\012b")},
     {"name_of_8000_bytes", name_of_8000_bytes.c_str(),
-     "entropy: " + name_of_8000_bytes + ": " + long_name_failure + "\n"},
+     "entropy: " + name_of_8000_bytes + ": " + std::strerror(long_name_error) + "\n"},
 };
 
 class CliName : public Cli, public testing::WithParamInterface<name_case> {};
@@ -252,7 +254,9 @@ TEST_F(Cli, WritesAMessageLongerThanItsBufferWhole)
 {
     EXPECT_EQ(
         run({"entropy", name_of_20000_bytes.c_str()}),
-        (outcome{"", "entropy: " + name_of_20000_bytes + ": " + long_name_failure + "\n", 1}));
+        (outcome{"",
+                 "entropy: " + name_of_20000_bytes + ": " + std::strerror(long_name_error) + "\n",
+                 1}));
 }
 
 TEST_F(Cli, MeasuresOnlyTheFirstArgument)
@@ -273,10 +277,11 @@ TEST_F(Cli, MeasuresAFileWithANameOutsideAscii)
 TEST_F(Cli, FailsWhenTheReportCannotBeWritten)
 {
     write("input", "aab");
-    EXPECT_EQ(
-        run({"entropy", "input"}, standard_output::unwritable),
-        (outcome{"", std::string("entropy: standard output: ") + unwritable_output_failure + "\n",
-                 1}));
+    EXPECT_EQ(run({"entropy", "input"}, standard_output::unwritable),
+              (outcome{"",
+                       std::string("entropy: standard output: ") +
+                           std::strerror(unwritable_output_error) + "\n",
+                       1}));
 }
 
 // Past 2^24 bytes the total is rounded to single precision before it

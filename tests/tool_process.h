@@ -58,13 +58,14 @@ outcome run_tool(const std::vector<const char *> &argv, const std::filesystem::p
 outcome run_tool_counting_error_writes(const std::vector<const char *> &argv,
                                        const std::filesystem::path &dir, long *writes);
 
-// The reasons the system gives where systems differ: for a directory opened
+// The errors the system gives where systems differ: for a directory opened
 // as a file, for a missing file whose name holds a control character or
 // runs to thousands of bytes, and for a report that the unwritable standard
-// output does not take.
-extern const char *const directory_open_failure;
-extern const char *const control_name_failure;
-extern const char *const long_name_failure;
-extern const char *const unwritable_output_failure;
+// output does not take. Their wording is the C library's own (musl says
+// "Filename too long" where glibc says "File name too long").
+extern const int directory_open_error;
+extern const int control_name_error;
+extern const int long_name_error;
+extern const int unwritable_output_error;
 
 #endif

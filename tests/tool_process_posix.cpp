@@ -4,6 +4,7 @@
 
 #include "argument_vector.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -11,10 +12,10 @@
 
 namespace fs = std::filesystem;
 
-const char *const directory_open_failure = "Is a directory";
-const char *const control_name_failure = "No such file or directory";
-const char *const long_name_failure = "File name too long";
-const char *const unwritable_output_failure = "No space left on device";
+const int directory_open_error = EISDIR;
+const int control_name_error = ENOENT;
+const int long_name_error = ENAMETOOLONG;
+const int unwritable_output_error = ENOSPC;
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <random>
@@ -14,10 +15,10 @@
 
 namespace fs = std::filesystem;
 
-const char *const directory_open_failure = "Permission denied";
-const char *const control_name_failure = "Invalid argument";
-const char *const long_name_failure = "No such file or directory";
-const char *const unwritable_output_failure = "Bad file descriptor";
+const int directory_open_error = EACCES;
+const int control_name_error = EINVAL;
+const int long_name_error = ENOENT;
+const int unwritable_output_error = EBADF;
 
 namespace {
 
