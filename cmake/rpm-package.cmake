@@ -1,5 +1,5 @@
 # The RPM package, entropy-VERSION-1.ARCH.rpm, made by `cmake --build BUILD
-# --target rpm` into BUILD/rpm with rpmbuild from packaging/entropy.spec.in.
+# --target rpm` into BUILD/rpm with rpmbuild from packaging/entropy.rpmspec.in.
 # Only a static build for Linux on a processor that RPM names here makes
 # one: its binary runs whatever C library the system has, so one package
 # serves every RPM distribution.
@@ -35,7 +35,7 @@ foreach(line IN LISTS changelog_lines)
         set(entry_items "")
     endif()
 endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/packaging/entropy.spec.in entropy.spec @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/entropy.rpmspec.in entropy.rpmspec @ONLY)
 
 # rpmbuild's own folders sit in the build folder; the package is named as
 # the RPM distributions name theirs, beside no folder of its architecture.
@@ -44,6 +44,6 @@ add_custom_target(rpm
         --define "_topdir ${PROJECT_BINARY_DIR}/rpmbuild"
         --define "_rpmdir ${PROJECT_BINARY_DIR}/rpm"
         --define "_rpmfilename %{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm"
-        ${PROJECT_BINARY_DIR}/entropy.spec
+        ${PROJECT_BINARY_DIR}/entropy.rpmspec
     VERBATIM)
 add_dependencies(rpm entropy)
