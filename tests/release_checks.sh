@@ -811,12 +811,14 @@ macos_signature()
     [ "$hash_type" = 2 ] && [ "$hash_size" = 32 ] || fail "$binary's signature does not hash with SHA-256"
     [ "$limit" = "$offset" ] || fail "$binary's signature covers $limit bytes, not the $offset before it"
     [ "$slots" = $(((limit + page_size - 1) / page_size)) ] || fail "$binary's signature hashes $slots pages of $limit bytes"
+    # dd reads no more than the page: a reader that stops early, as head
+    # does, would fail the writer with SIGPIPE, under pipefail, by chance.
     local page stored actual
     for ((page = 0; page < slots; page++)); do
         stored=$(od -An -tx1 -v -j $((hashes + 32 * page)) -N 32 "$binary" | tr -d ' \n')
-        actual=$(tail -c +$((page * page_size + 1)) "$binary" |
-            head -c $((limit - page * page_size < page_size ? limit - page * page_size : page_size)) |
-            sha256sum | cut -d' ' -f1)
+        actual=$(dd if="$binary" iflag=skip_bytes,count_bytes skip=$((page * page_size)) \
+            count=$((limit - page * page_size < page_size ? limit - page * page_size : page_size)) \
+            status=none | sha256sum | cut -d' ' -f1)
         [ "$stored" = "$actual" ] || fail "page $page of $binary does not match its signature"
     done
 }
