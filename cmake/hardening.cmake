@@ -6,8 +6,6 @@ if(NOT ENTROPY_HARDENING)
     return()
 endif()
 
-include(CheckCXXCompilerFlag)
-
 add_compile_options(-fstack-protector-strong)
 # Fortified calls need the optimiser, which a Debug build goes without. A
 # compiler may define the macro itself, at another level.
