@@ -1,7 +1,6 @@
 // entropy: how many bits of information each byte of a file carries.
 #include <cerrno>
 #include <cinttypes>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "entropy.h"
+#include "improvement.h"
 #include "shown_name.h"
 #include "system.h"
 
@@ -39,17 +39,6 @@ void report_failure(const char *prog, const char *what)
     write_pieces(stderr, {": "});
     write_name(what);
     write_pieces(stderr, {": ", reason, "\n"});
-}
-
-// The whole percentage of 8 bits per byte that a code spending exactly
-// bits_per_byte would save. Truncated, not rounded: 87.5 gives 87.
-std::int32_t improvement_percent(float bits_per_byte)
-{
-    // An empty file has no entropy and nothing to save.
-    if (std::isnan(bits_per_byte))
-        return 0;
-    const float share = bits_per_byte / 8.0F;
-    return static_cast<std::int32_t>(std::fmaf(-share, 100.0F, 100.0F));
 }
 
 } // namespace

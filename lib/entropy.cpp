@@ -19,6 +19,12 @@ void count_occurrences(std::FILE *stream, occurrence_table *table)
     unlock_stream(stream);
 }
 
+void add_occurrences(const unsigned char *bytes, std::size_t length, occurrence_table *table)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        ++(*table)[bytes[i]];
+}
+
 // H = log2 N - (sum of c log2 c) / N. The rounding of each step is part of the
 // result: the sum is kept in single precision, each term added by one fused
 // step in double, and the quotient taken in single. Borderline figures, such

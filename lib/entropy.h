@@ -35,6 +35,11 @@ inline constexpr std::size_t count_buffer_size = std::size_t{1} << 16;
 // is left open.
 void count_occurrences(std::FILE *stream, occurrence_table *table);
 
+// Adds the count of each of the length bytes at bytes to table, keeping what
+// it held: a file read in blocks, or cut into parts whose tables are summed,
+// gets the same table as count_occurrences gives for the whole.
+void add_occurrences(const unsigned char *bytes, std::size_t length, occurrence_table *table);
+
 // The number of bytes in table and the entropy of their distribution, in
 // bits per byte.
 entropy_result entropy(const occurrence_table *table);

@@ -299,8 +299,10 @@ check_debian_package()
     [ -f "$deb" ] || fail "no $deb"
     dpkg-deb -x "$deb" "$scratch/root"
     local expected='./usr/bin/entropy
+./usr/bin/entropy-scan
 ./usr/share/doc/entropy/changelog.gz
 ./usr/share/doc/entropy/copyright
+./usr/share/man/man1/entropy-scan.1.gz
 ./usr/share/man/man1/entropy.1.gz'
     local files
     files=$(cd "$scratch/root" && find . ! -type d | LC_ALL=C sort)
@@ -333,8 +335,10 @@ check_binary_tarball()
     local root
     root="$scratch/$(basename "$tarball" .tar.gz)"
     local expected='./bin/entropy
+./bin/entropy-scan
 ./share/doc/entropy/changelog
 ./share/doc/entropy/copyright
+./share/man/man1/entropy-scan.1
 ./share/man/man1/entropy.1'
     local files
     files=$(cd "$root" && find . ! -type d | LC_ALL=C sort)
