@@ -336,8 +336,8 @@ check_binary_tarball()
     root="$scratch/$(basename "$tarball" .tar.gz)"
     local expected='./bin/entropy
 ./bin/entropy-scan
+./share/doc/entropy/LICENSE
 ./share/doc/entropy/changelog
-./share/doc/entropy/copyright
 ./share/man/man1/entropy-scan.1
 ./share/man/man1/entropy.1'
     local files
