@@ -17,7 +17,7 @@
 #   release_checks.sh debian-install DEB SCRATCH
 #   release_checks.sh rpm-packages RELEASE_DIR VERSION SCRATCH
 #   release_checks.sh macos-binary OBJDUMP BINARY arm64|x86_64 MINIMUM_MACOS
-#   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER
+#   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER [CMAKE_OPTION...]
 # The first eleven and the last run under CTest. The others need a release
 # made by packaging/release, a Debian 11 root, the system itself or, for
 # macos-binary, a macOS build, which has no suite to run; so CI runs them
@@ -316,7 +316,9 @@ check_debian_package()
         fail "the changelog is not signed by the package's maintainer"
     check_report "$scratch" "$scratch/hello.txt" "$@" "$scratch/root/usr/bin/entropy"
     if command -v lintian >/dev/null; then
-        lintian --fail-on error,warning "$deb"
+        # lintian leaves files in its temporary folder: the scratch one.
+        mkdir -p "$scratch/tmp"
+        TMPDIR="$scratch/tmp" lintian --fail-on error,warning "$deb"
     else
         echo "lintian not installed: the package was not linted"
     fi
@@ -711,15 +713,17 @@ rpm_packages()
 # measures the README, and its test command fails, saying what to install,
 # rather than pass on no test. Every find_program and find_package call
 # searches neither PATH nor the system's folders, so the two stay hidden
-# even where they are installed; the compiler and make are named.
+# even where they are installed; the compiler and make are named, and the
+# CMAKE_OPTIONs, the build's own flags, given.
 without_test_tools()
 {
     local source=$1 scratch=$2 generator=$3 make_program=$4 compiler=$5
+    shift 5
     rm -rf "$scratch" && mkdir -p "$scratch"
     local build="$scratch/build"
     cmake -S "$source" -B "$build" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
         -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
-        -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
+        -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF "$@" \
         >"$scratch/configure.log" 2>&1 || {
         cat "$scratch/configure.log"
         fail "the source does not configure without GoogleTest and groff"
