@@ -15,13 +15,14 @@
 #   release_checks.sh old-system RELEASE_DIR VERSION DYNAMIC_BINARY SCRATCH
 #   release_checks.sh source-release SOURCE_DIR BUILD_DIR RELEASE_DIR SCRATCH
 #   release_checks.sh debian-install DEB SCRATCH
+#   release_checks.sh uninstall BUILD_DIR SCRATCH
 #   release_checks.sh rpm-packages RELEASE_DIR VERSION SCRATCH
 #   release_checks.sh macos-binary OBJDUMP BINARY arm64|x86_64 MINIMUM_MACOS
 #   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER [CMAKE_OPTION...]
 # The first eleven and the last run under CTest. The others need a release
-# made by packaging/release, a Debian 11 root, the system itself or, for
-# macos-binary, a macOS build, which has no suite to run; so CI runs them
-# after the suites.
+# made by packaging/release, a Debian 11 root, the system itself, the whole
+# suite run or, for macos-binary, a macOS build, which has no suite to run;
+# so CI runs them after the suites.
 set -euo pipefail
 
 fail()
@@ -630,6 +631,38 @@ debian_install()
     echo "package installed, run and removed: $deb"
 }
 
+# The README's install into a prefix, then the whole suite run in the build
+# folder, then its uninstall: the install's manifest lists files in the
+# prefix only, and the uninstall removes them all and the project's
+# documents' folder, and leaves what was there before, another program's
+# files and the shared folders, as it was.
+uninstall()
+{
+    local build=$1 scratch=$2
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    local prefix="$scratch/prefix"
+    mkdir -p "$prefix/bin" "$prefix/share/man/man1" "$prefix/share/doc"
+    echo "another program" >"$prefix/bin/another"
+    echo "another manual page" >"$prefix/share/man/man1/another.1"
+    (cd "$prefix" && find . | LC_ALL=C sort) >"$scratch/before"
+    cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || fail "the install into $prefix fails"
+    [ -x "$prefix/bin/entropy" ] || fail "the install wrote no $prefix/bin/entropy"
+    ctest --test-dir "$build" >"$scratch/ctest.log" 2>&1 || {
+        cat "$scratch/ctest.log"
+        fail "the suite fails between the install and the uninstall"
+    }
+    local outside
+    outside=$(grep -v "^$prefix/" "$build/install_manifest.txt" || true)
+    [ -z "$outside" ] || fail "after the suite, the install manifest lists $outside"
+    cmake --build "$build" --target uninstall >"$scratch/uninstall.log" || {
+        cat "$scratch/uninstall.log"
+        fail "the uninstall fails"
+    }
+    (cd "$prefix" && find . | LC_ALL=C sort) >"$scratch/after"
+    diff "$scratch/before" "$scratch/after" || fail "the uninstall leaves $prefix changed"
+    echo "installed, the suite run, uninstalled without a trace: $prefix"
+}
+
 # Each RPM package of the release: its name, version, release and
 # architecture as rpm reads them, exactly its files, the license marked as
 # such, the changelog's last entry of its version by its packager, no
@@ -849,6 +882,7 @@ release-artifacts) release_artifacts "$@" ;;
 old-system) old_system "$@" ;;
 source-release) source_release "$@" ;;
 debian-install) debian_install "$@" ;;
+uninstall) uninstall "$@" ;;
 rpm-packages) rpm_packages "$@" ;;
 without-test-tools) without_test_tools "$@" ;;
 macos-binary) macos_binary "$@" ;;
