@@ -20,6 +20,12 @@ else()
     install(TARGETS entropy entropy-scan)
     install(FILES ${PROJECT_BINARY_DIR}/entropy.1 ${PROJECT_BINARY_DIR}/entropy-scan.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-    install(FILES ${PROJECT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES LICENSE ${PROJECT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
+
+# `cmake --build BUILD --target uninstall` removes what the last install
+# from BUILD wrote, as its manifest lists it.
+add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+        -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
+    VERBATIM)

@@ -23,6 +23,10 @@ set(CPACK_STRIP_FILES ON)
 # The staging folders take the umask otherwise.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Packing installs the build's one component by name, which CMake lists in
+# a manifest of its own: install_manifest.txt stays that of the last
+# install, which the uninstall target reads.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 
 # The binary tarball, for Linux systems without dpkg, and the zip that a
 # Windows user unpacks.

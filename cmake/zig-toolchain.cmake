@@ -9,6 +9,9 @@ find_program(ENTROPY_ZIG zig
 if(NOT ENTROPY_ZIG)
     message(FATAL_ERROR "zig 0.11 was not found: run cmake/install-zig, or give its path as ENTROPY_ZIG")
 endif()
+# CMake's checks read this file again in projects of their own, which see
+# no cache: the path found or given goes with them.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ENTROPY_ZIG)
 # zig's compilers and archiver are words of the one program: the compiler
 # takes them as its first arguments, the archive rules after the program.
 set(CMAKE_C_COMPILER ${ENTROPY_ZIG} cc -target ${ENTROPY_ZIG_TARGET})

@@ -1,9 +1,11 @@
 # Installs the build into a scratch prefix and checks that the program and
 # its manual page, license and changelog land where users look for them:
-# LAYOUT lists their paths under the prefix, the program's first.
+# LAYOUT lists their paths under the prefix, the program's first. The
+# component is named so that CMake lists the files in a manifest of its own,
+# leaving the build's install_manifest.txt to the user's last install.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
-    OUTPUT_QUIET RESULT_VARIABLE status)
+    --component Unspecified OUTPUT_QUIET RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "install failed: ${status}")
 endif()

@@ -15,13 +15,14 @@
 #   release_checks.sh old-system RELEASE_DIR VERSION DYNAMIC_BINARY SCRATCH
 #   release_checks.sh source-release SOURCE_DIR BUILD_DIR RELEASE_DIR SCRATCH
 #   release_checks.sh debian-install DEB SCRATCH
+#   release_checks.sh uninstall BUILD_DIR SCRATCH
 #   release_checks.sh rpm-packages RELEASE_DIR VERSION SCRATCH
 #   release_checks.sh macos-binary OBJDUMP BINARY arm64|x86_64 MINIMUM_MACOS
-#   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER
+#   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER [CMAKE_OPTION...]
 # The first eleven and the last run under CTest. The others need a release
-# made by packaging/release, a Debian 11 root, the system itself or, for
-# macos-binary, a macOS build, which has no suite to run; so CI runs them
-# after the suites.
+# made by packaging/release, a Debian 11 root, the system itself, the whole
+# suite run or, for macos-binary, a macOS build, which has no suite to run;
+# so CI runs them after the suites.
 set -euo pipefail
 
 fail()
@@ -316,7 +317,9 @@ check_debian_package()
         fail "the changelog is not signed by the package's maintainer"
     check_report "$scratch" "$scratch/hello.txt" "$@" "$scratch/root/usr/bin/entropy"
     if command -v lintian >/dev/null; then
-        lintian --fail-on error,warning "$deb"
+        # lintian leaves files in its temporary folder: the scratch one.
+        mkdir -p "$scratch/tmp"
+        TMPDIR="$scratch/tmp" lintian --fail-on error,warning "$deb"
     else
         echo "lintian not installed: the package was not linted"
     fi
@@ -336,8 +339,8 @@ check_binary_tarball()
     root="$scratch/$(basename "$tarball" .tar.gz)"
     local expected='./bin/entropy
 ./bin/entropy-scan
+./share/doc/entropy/LICENSE
 ./share/doc/entropy/changelog
-./share/doc/entropy/copyright
 ./share/man/man1/entropy-scan.1
 ./share/man/man1/entropy.1'
     local files
@@ -628,6 +631,38 @@ debian_install()
     echo "package installed, run and removed: $deb"
 }
 
+# The README's install into a prefix, then the whole suite run in the build
+# folder, then its uninstall: the install's manifest lists files in the
+# prefix only, and the uninstall removes them all and the project's
+# documents' folder, and leaves what was there before, another program's
+# files and the shared folders, as it was.
+uninstall()
+{
+    local build=$1 scratch=$2
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    local prefix="$scratch/prefix"
+    mkdir -p "$prefix/bin" "$prefix/share/man/man1" "$prefix/share/doc"
+    echo "another program" >"$prefix/bin/another"
+    echo "another manual page" >"$prefix/share/man/man1/another.1"
+    (cd "$prefix" && find . | LC_ALL=C sort) >"$scratch/before"
+    cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || fail "the install into $prefix fails"
+    [ -x "$prefix/bin/entropy" ] || fail "the install wrote no $prefix/bin/entropy"
+    ctest --test-dir "$build" >"$scratch/ctest.log" 2>&1 || {
+        cat "$scratch/ctest.log"
+        fail "the suite fails between the install and the uninstall"
+    }
+    local outside
+    outside=$(grep -v "^$prefix/" "$build/install_manifest.txt" || true)
+    [ -z "$outside" ] || fail "after the suite, the install manifest lists $outside"
+    cmake --build "$build" --target uninstall >"$scratch/uninstall.log" || {
+        cat "$scratch/uninstall.log"
+        fail "the uninstall fails"
+    }
+    (cd "$prefix" && find . | LC_ALL=C sort) >"$scratch/after"
+    diff "$scratch/before" "$scratch/after" || fail "the uninstall leaves $prefix changed"
+    echo "installed, the suite run, uninstalled without a trace: $prefix"
+}
+
 # Each RPM package of the release: its name, version, release and
 # architecture as rpm reads them, exactly its files, the license marked as
 # such, the changelog's last entry of its version by its packager, no
@@ -711,15 +746,17 @@ rpm_packages()
 # measures the README, and its test command fails, saying what to install,
 # rather than pass on no test. Every find_program and find_package call
 # searches neither PATH nor the system's folders, so the two stay hidden
-# even where they are installed; the compiler and make are named.
+# even where they are installed; the compiler and make are named, and the
+# CMAKE_OPTIONs, the build's own flags, given.
 without_test_tools()
 {
     local source=$1 scratch=$2 generator=$3 make_program=$4 compiler=$5
+    shift 5
     rm -rf "$scratch" && mkdir -p "$scratch"
     local build="$scratch/build"
     cmake -S "$source" -B "$build" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
         -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
-        -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
+        -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF "$@" \
         >"$scratch/configure.log" 2>&1 || {
         cat "$scratch/configure.log"
         fail "the source does not configure without GoogleTest and groff"
@@ -845,6 +882,7 @@ release-artifacts) release_artifacts "$@" ;;
 old-system) old_system "$@" ;;
 source-release) source_release "$@" ;;
 debian-install) debian_install "$@" ;;
+uninstall) uninstall "$@" ;;
 rpm-packages) rpm_packages "$@" ;;
 without-test-tools) without_test_tools "$@" ;;
 macos-binary) macos_binary "$@" ;;
