@@ -26,8 +26,7 @@ void count_occurrences(std::FILE *stream, occurrence_table *table)
 // one chain of increments each waiting on the last; 32-bit counters keep the
 // eight in 8 KiB of the stack, in the fastest cache. Four tables came out as
 // fast on random bytes and on one value but slower on text; bytes taken out
-// of 32- or 64-bit words gained nothing, the count being bound by the store
-// of one counter per byte.
+// of 32- or 64-bit words, rather than read one by one, gained nothing.
 void add_occurrences(const unsigned char *bytes, std::size_t length, occurrence_table *table)
 {
     while (length > 0) {
