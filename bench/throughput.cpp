@@ -3,8 +3,10 @@
 // streams on the default buffer: one fgetc per byte (what the tool cost
 // before), one getc_unlocked per byte under one lock (the floor of one
 // character read per byte), and fread in 64 KiB blocks counted into four
-// tables (the floor of any design). The library may cost at most 1.10 times the getc_unlocked loop
-// on every stream, and at most 0.65 times the fgetc loop on random bytes.
+// tables (the floor of any design); and add_occurrences on the same blocks.
+// The library may cost at most 1.10 times the getc_unlocked loop on every
+// stream, and at most 0.65 times the fgetc loop on random bytes;
+// add_occurrences at most 1.10 times the fread loop on every stream.
 #include "entropy.h"
 
 #include <benchmark/benchmark.h>
@@ -162,6 +164,19 @@ void fread_blocks_loop(std::FILE *stream)
     benchmark::DoNotOptimize(table);
 }
 
+// The library's block routine on blocks of 64 KiB, as entropy-scan reads a
+// file.
+void add_occurrences_blocks(std::FILE *stream)
+{
+    occurrence_table table{};
+    std::array<unsigned char, count_buffer_size> block{};
+    std::size_t length;
+    while ((length = std::fread(block.data(), 1, block.size(), stream)) > 0)
+        add_occurrences(block.data(), length, &table);
+    entropy_result result = entropy(&table);
+    benchmark::DoNotOptimize(result);
+}
+
 struct loop_kind {
     const char *name;
     void (*run)(std::FILE *);
@@ -170,12 +185,12 @@ struct loop_kind {
 const loop_kind library_loop{"library", library};
 const loop_kind fgetc_floor{"fgetc", fgetc_loop};
 const loop_kind getc_unlocked_floor{"getc_unlocked", getc_unlocked_loop};
+const loop_kind fread_floor{"fread_4_tables", fread_blocks_loop};
+const loop_kind block_loop{"add_occurrences_64k", add_occurrences_blocks};
 const loop_kind loop_kinds[] = {
-    library_loop,
-    {"library_64k_buffer", library_with_tool_buffer},
-    fgetc_floor,
-    getc_unlocked_floor,
-    {"fread_4_tables", fread_blocks_loop},
+    library_loop, {"library_64k_buffer", library_with_tool_buffer},
+    fgetc_floor,  getc_unlocked_floor,
+    fread_floor,  block_loop,
 };
 
 long peak_resident_kib()
@@ -227,20 +242,23 @@ bool within_limits(const std::map<std::string, double> &fastest)
             if (time == fastest.end())
                 continue;
             const double mib_per_s = static_cast<double>(stream_size >> 20) / time->second * 1e3;
-            std::printf("  %-18s %6.0f ms %6.0f MiB/s  library/this %.3f\n", loop.name,
+            std::printf("  %-19s %6.0f ms %6.0f MiB/s  library/this %.3f\n", loop.name,
                         time->second, mib_per_s, library_time->second / time->second);
         }
-        const auto limit = [&](const loop_kind &loop, double most) {
+        const auto limit = [&](const loop_kind &measured, const loop_kind &loop, double most) {
+            const auto measured_time = fastest.find(benchmark_name(stream, measured));
             const auto time = fastest.find(benchmark_name(stream, loop));
-            if (time == fastest.end() || library_time->second <= most * time->second)
+            if (measured_time == fastest.end() || time == fastest.end() ||
+                measured_time->second <= most * time->second)
                 return;
-            std::printf("  over the limit: library costs more than %.2f times the %s loop\n", most,
-                        loop.name);
+            std::printf("  over the limit: %s costs more than %.2f times the %s loop\n",
+                        measured.name, most, loop.name);
             within = false;
         };
-        limit(getc_unlocked_floor, 1.10);
+        limit(library_loop, getc_unlocked_floor, 1.10);
         if (stream.byte == random_byte)
-            limit(fgetc_floor, 0.65);
+            limit(library_loop, fgetc_floor, 0.65);
+        limit(block_loop, fread_floor, 1.10);
     }
     return within;
 }

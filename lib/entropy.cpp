@@ -1,8 +1,11 @@
 #include "entropy.h"
 #include "stream_lock.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 // fgetc is a call that takes the stream's lock for every byte, and that call
@@ -19,10 +22,38 @@ void count_occurrences(std::FILE *stream, occurrence_table *table)
     unlock_stream(stream);
 }
 
+// Eight tables take turns, so that a run of one value, or of a few, is not
+// one chain of increments each waiting on the last; 32-bit counters keep the
+// eight in 8 KiB of the stack, in the fastest cache. Four tables came out as
+// fast on random bytes and on one value but slower on text; bytes taken out
+// of 32- or 64-bit words, rather than read one by one, gained nothing.
 void add_occurrences(const unsigned char *bytes, std::size_t length, occurrence_table *table)
 {
-    for (std::size_t i = 0; i < length; ++i)
-        ++(*table)[bytes[i]];
+    while (length > 0) {
+        const std::size_t chunk = std::min(length, add_occurrences_chunk);
+        std::array<std::array<std::uint32_t, 256>, 8> counts{};
+        std::size_t i = 0;
+        for (; i + 8 <= chunk; i += 8) {
+            ++counts[0][bytes[i]];
+            ++counts[1][bytes[i + 1]];
+            ++counts[2][bytes[i + 2]];
+            ++counts[3][bytes[i + 3]];
+            ++counts[4][bytes[i + 4]];
+            ++counts[5][bytes[i + 5]];
+            ++counts[6][bytes[i + 6]];
+            ++counts[7][bytes[i + 7]];
+        }
+        for (; i < chunk; ++i)
+            ++counts[0][bytes[i]];
+        for (std::size_t value = 0; value < table->size(); ++value) {
+            std::int64_t sum = 0;
+            for (const auto &sub_table : counts)
+                sum += sub_table[value];
+            (*table)[value] += sum;
+        }
+        bytes += chunk;
+        length -= chunk;
+    }
 }
 
 // H = log2 N - (sum of c log2 c) / N. The rounding of each step is part of the

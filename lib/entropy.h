@@ -40,6 +40,12 @@ void count_occurrences(std::FILE *stream, occurrence_table *table);
 // gets the same table as count_occurrences gives for the whole.
 void add_occurrences(const unsigned char *bytes, std::size_t length, occurrence_table *table);
 
+// add_occurrences counts into 32-bit counters and adds them to the table
+// after every chunk of this many bytes, long before one could overflow: a
+// call of any length counts exactly, and the flush, 256 sums, costs nothing
+// beside the count of a chunk.
+inline constexpr std::size_t add_occurrences_chunk = std::size_t{1} << 20;
+
 // The number of bytes in table and the entropy of their distribution, in
 // bits per byte.
 entropy_result entropy(const occurrence_table *table);

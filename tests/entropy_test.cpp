@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -157,6 +159,149 @@ TEST_P(EntropyOfTable, GivesExactSizeAndBits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntropyOfTable, testing::ValuesIn(table_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// xorshift64: the same bytes on every run and every system.
+std::string random_bytes(std::size_t length)
+{
+    std::string bytes;
+    std::uint64_t state = 0x9e3779b97f4a7c15;
+    while (bytes.size() < length) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        bytes.push_back(static_cast<char>(state >> 56));
+    }
+    return bytes;
+}
+
+// Mostly one value, among a few others: runs where one counter is hit again
+// and again.
+std::string skewed_bytes(std::size_t length)
+{
+    std::string bytes = random_bytes(length);
+    for (char &byte : bytes) {
+        const auto drawn = static_cast<unsigned char>(byte);
+        byte = drawn < 192 ? 'e' : static_cast<char>('a' + drawn % 4);
+    }
+    return bytes;
+}
+
+occurrence_table counted(const std::string &bytes)
+{
+    occurrence_table table;
+    count(bytes, &table);
+    return table;
+}
+
+occurrence_table added(const std::string &bytes, std::size_t first, std::size_t length)
+{
+    occurrence_table table{};
+    add_occurrences(reinterpret_cast<const unsigned char *>(bytes.data()) + first, length, &table);
+    return table;
+}
+
+occurrence_table sum(const occurrence_table &a, const occurrence_table &b)
+{
+    occurrence_table total;
+    for (std::size_t value = 0; value < total.size(); ++value)
+        total[value] = a[value] + b[value];
+    return total;
+}
+
+// Several rounds of the unrolled loop, with every tail after each.
+constexpr std::size_t longest_block = 96;
+constexpr std::size_t alignments = 16;
+
+struct block_case {
+    const char *name;
+    std::string bytes; // longest_block of them
+};
+
+const block_case block_cases[] = {
+    {"random", random_bytes(longest_block)},
+    {"skewed", skewed_bytes(longest_block)},
+};
+
+class AddOccurrencesOfBytes : public testing::TestWithParam<block_case> {};
+
+// The bytes are copied to each start in a buffer filled with another value,
+// so that a byte read before or after the block shows in the table.
+TEST_P(AddOccurrencesOfBytes, CountsAsCountOccurrencesAtEveryLengthAndAlignment)
+{
+    const std::string &bytes = GetParam().bytes;
+    for (std::size_t length = 0; length <= longest_block; ++length) {
+        const occurrence_table expected = counted(bytes.substr(0, length));
+        for (std::size_t alignment = 0; alignment < alignments; ++alignment) {
+            alignas(alignments) std::array<unsigned char, alignments + longest_block + 1> buffer;
+            buffer.fill(0x7f);
+            std::copy_n(bytes.begin(), length, buffer.begin() + alignment);
+            occurrence_table table{};
+            add_occurrences(buffer.data() + alignment, length, &table);
+            EXPECT_EQ(table, expected) << "length " << length << ", alignment " << alignment;
+        }
+    }
+}
+
+// In one table or in two summed, as jobs that share a file would count it.
+TEST_P(AddOccurrencesOfBytes, CountsAWholeCutAnywhere)
+{
+    const std::string &bytes = GetParam().bytes;
+    const occurrence_table whole = counted(bytes);
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        const occurrence_table first = added(bytes, 0, cut);
+        const occurrence_table second = added(bytes, cut, bytes.size() - cut);
+        EXPECT_EQ(sum(first, second), whole) << "cut at " << cut;
+        occurrence_table table = first;
+        add_occurrences(reinterpret_cast<const unsigned char *>(bytes.data()) + cut,
+                        bytes.size() - cut, &table);
+        EXPECT_EQ(table, whole) << "cut at " << cut;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddOccurrencesOfBytes, testing::ValuesIn(block_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+TEST(AddOccurrences, AddsToWhatTheTableHeld)
+{
+    occurrence_table table{};
+    table['a'] = 5;
+    table['b'] = (std::int64_t{1} << 32) - 1; // carried past 32 bits
+    table[0xff] = std::int64_t{1} << 40;
+    const unsigned char bytes[] = {'a', 'b', 0xff, 'b', 0};
+    add_occurrences(bytes, sizeof bytes, &table);
+
+    occurrence_table expected{};
+    expected['a'] = 6;
+    expected['b'] = (std::int64_t{1} << 32) + 1;
+    expected[0xff] = (std::int64_t{1} << 40) + 1;
+    expected[0] = 1;
+    EXPECT_EQ(table, expected);
+}
+
+struct chunk_case {
+    const char *name;
+    std::size_t length;
+};
+
+// The 32-bit counters are flushed into the table after every chunk; a
+// count past 2^32 bytes is too slow to test, but rests on the same flush.
+const chunk_case chunk_cases[] = {
+    {"one_byte_short_of_a_chunk", add_occurrences_chunk - 1},
+    {"one_chunk", add_occurrences_chunk},
+    {"one_byte_past_a_chunk", add_occurrences_chunk + 1},
+    {"three_chunks_and_a_tail", 3 * add_occurrences_chunk + 5},
+};
+
+class AddOccurrencesInChunks : public testing::TestWithParam<chunk_case> {};
+
+TEST_P(AddOccurrencesInChunks, CountsAsCountOccurrences)
+{
+    const std::string bytes = random_bytes(GetParam().length);
+    EXPECT_EQ(added(bytes, 0, bytes.size()), counted(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddOccurrencesInChunks, testing::ValuesIn(chunk_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
