@@ -1,3 +1,4 @@
+#include "chart.h"
 #include "plot_svg.h"
 #include "view_labels.h"
 
@@ -261,5 +262,42 @@ TEST(SvgPlot, StaysSmallForAnyScan)
     EXPECT_EQ(occurrences(svg, "stroke-width=\"1.5\""), most_plotted_files);
     EXPECT_NE(svg.find(">and 15 more files, not drawn</text>"), std::string::npos);
 }
+
+struct chart_case {
+    const char *name;
+    std::string file;
+    std::int64_t size;
+    std::vector<column_range> columns;
+    chart_characters characters;
+    std::string expected;
+};
+
+const std::vector<column_range> every_level = {
+    {0, 0},     {0, 0.99F}, {1, 1}, {0, 2.5F}, {3, 3.5F}, {4, 4},
+    {0, 5.01F}, {6, 6.99F}, {7, 7}, {0, 8},    {},        {-0x1p-22F, -0x1p-22F},
+};
+
+const chart_case chart_cases[] = {
+    {"blocks", "firmware.bin", 1 << 20, every_level, chart_characters::blocks,
+     "\u2026n (1.0 MiB)\n"
+     "\u2581\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588\u2588 \u2581\n"},
+    {"ascii", "firmware.bin", 1 << 20, every_level, chart_characters::ascii,
+     "\u2026n (1.0 MiB)\n..:-=+*#@@ .\n"},
+    {"name_that_fits", "a\nb", 40, std::vector<column_range>(20, column_range{7.5F, 7.5F}),
+     chart_characters::ascii, "a\\012b (40 B)\n@@@@@@@@@@@@@@@@@@@@\n"},
+    {"empty_file", "empty", 0, std::vector<column_range>(12), chart_characters::blocks,
+     "empty (0 B)\n            \n"},
+};
+
+class TerminalChart : public testing::TestWithParam<chart_case> {};
+
+TEST_P(TerminalChart, DrawsOneCharacterAColumnByItsHighest)
+{
+    const chart_case &c = GetParam();
+    EXPECT_EQ(chart_lines(c.file, c.size, c.columns, c.characters), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalChart, testing::ValuesIn(chart_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
