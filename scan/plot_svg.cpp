@@ -20,7 +20,8 @@ constexpr int legend_top = plot_bottom + 64;
 constexpr int legend_row = 18;
 constexpr int legend_rows = 5; // two columns of them
 constexpr int legend_column_width = 430;
-constexpr std::size_t legend_name_characters = 56;
+// With the size after it, a name fits its column of the legend at 12 pixels.
+constexpr std::size_t legend_name_characters = 44;
 constexpr std::size_t title_characters = 100;
 constexpr int most_offset_ticks = 8;
 
@@ -162,8 +163,11 @@ void write_threshold(double threshold, std::string *svg)
     *svg += "<line x1=\"" + std::to_string(plot_left) + "\" y1=\"" + y + "\" x2=\"" +
             std::to_string(plot_right) + "\" y2=\"" + y +
             "\" stroke=\"#000\" stroke-dasharray=\"6 4\"/>\n";
+    // A white halo keeps the value readable over the lines.
     *svg += "<text x=\"" + std::to_string(plot_right - 4) + "\" y=\"" +
-            number(y_of(static_cast<float>(threshold)) - 5) + "\" text-anchor=\"end\">threshold " +
+            number(y_of(static_cast<float>(threshold)) - 5) +
+            "\" text-anchor=\"end\" stroke=\"#fff\" stroke-width=\"3\" "
+            "paint-order=\"stroke\">threshold " +
             value + "</text>\n";
 }
 
@@ -191,8 +195,6 @@ void write_svg_plot(std::string_view title, std::span<const plot_series> files,
                       "\" y=\"26\" text-anchor=\"middle\" font-size=\"16\">" + shown_title +
                       "</text>\n";
     write_axes(largest, &svg);
-    if (threshold && *threshold >= 0 && *threshold <= 8)
-        write_threshold(*threshold, &svg);
     write(svg);
 
     for (std::size_t i = 0; i < drawn.size(); ++i) {
@@ -206,7 +208,10 @@ void write_svg_plot(std::string_view title, std::span<const plot_series> files,
                   "\" stroke-width=\"1.5\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n");
     }
 
+    // Over the lines, so that they do not hide it.
     svg.clear();
+    if (threshold && *threshold >= 0 && *threshold <= 8)
+        write_threshold(*threshold, &svg);
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         const int x = plot_left + static_cast<int>(i) / legend_rows * legend_column_width;
         const int y = legend_top + static_cast<int>(i) % legend_rows * legend_row;
