@@ -26,7 +26,8 @@ struct block {
 
 class block_splitter {
 public:
-    // Calls finished once for each block, in order.
+    // Calls finished once for each block of block_size bytes, more than 0,
+    // in order.
     block_splitter(std::int64_t block_size, std::function<void(const block &)> finished);
 
     // Counts the next length bytes of the file, which may end or cross
