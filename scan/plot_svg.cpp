@@ -1,6 +1,7 @@
 #include "plot_svg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
