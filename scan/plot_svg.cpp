@@ -96,9 +96,12 @@ std::string series_path(const plot_series &file, double width)
     bool drawing = false;
     for (std::uint64_t d = 0; d < drawn; ++d) {
         column_range merged;
-        for (std::uint64_t c = d * count / drawn; c < (d + 1) * count / drawn; ++c) {
-            merged.low = std::min(merged.low, file.columns[c].low);
-            merged.high = std::max(merged.high, file.columns[c].high);
+        // In 64 bits: d * count may not fit a 32-bit size_t, the result does.
+        const auto from = static_cast<std::size_t>(d * count / drawn);
+        const auto to = static_cast<std::size_t>((d + 1) * count / drawn);
+        for (const column_range &column : file.columns.subspan(from, to - from)) {
+            merged.low = std::min(merged.low, column.low);
+            merged.high = std::max(merged.high, column.high);
         }
         if (merged.empty()) {
             drawing = false;
