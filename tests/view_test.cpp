@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -138,22 +139,54 @@ std::size_t occurrences(const std::string &text, const std::string &word)
     return count;
 }
 
+// Whether a tag, from its < to its >, has an attribute whose name starts
+// with "on": an event handler.
+bool has_event_handler(std::string_view tag)
+{
+    for (std::size_t at = tag.find("on"); at != std::string_view::npos;
+         at = tag.find("on", at + 1)) {
+        if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\n'))
+            continue;
+        std::size_t end = at + 2;
+        while (end < tag.size() && std::isalpha(static_cast<unsigned char>(tag[end])) != 0)
+            ++end;
+        if (end < tag.size() && tag[end] == '=')
+            return true;
+    }
+    return false;
+}
+
 // What would make the picture run code or fetch anything when opened, or
 // read as other markup than written: scripts, event handlers, links,
 // styles, embedded documents, and entities or declarations of any kind
-// past XML's five.
+// past XML's five. Scanned by hand: a regular expression over the whole
+// picture recurses deeper than a Windows thread's stack.
 void expect_inert(const std::string &svg)
 {
     for (const char *word : {"<script", "href", "<style", "<foreignObject", "<image", "<use", "<a ",
                              "url(", "@import", "<!", "javascript:", "data:"})
         EXPECT_EQ(svg.find(word), std::string::npos) << word;
-    EXPECT_FALSE(std::regex_search(svg, std::regex("<[^>]*\\son[a-z]*\\s*=", std::regex::icase)));
     EXPECT_EQ(occurrences(svg, "://"), 1U) << "only the namespace's name";
     EXPECT_EQ(occurrences(svg, "xmlns=\"http://www.w3.org/2000/svg\""), 1U);
-    EXPECT_FALSE(std::regex_search(svg, std::regex("&(?!(amp|lt|gt|quot|apos);)")));
-    // Every < opens markup: the declaration, a tag or an end tag.
-    EXPECT_FALSE(std::regex_search(svg, std::regex("<[^a-z/?]")));
-    EXPECT_FALSE(std::regex_search(svg, std::regex("[\\x00-\\x08\\x0b\\x0c\\x0e-\\x1f]")));
+    for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+        // Every < opens markup: the declaration, a tag or an end tag.
+        const char next = at + 1 < svg.size() ? svg[at + 1] : '\0';
+        EXPECT_TRUE((next >= 'a' && next <= 'z') || next == '/' || next == '?') << at;
+        const std::size_t end = svg.find('>', at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_FALSE(has_event_handler(std::string_view(svg).substr(at, end - at))) << at;
+    }
+    for (std::size_t at = svg.find('&'); at != std::string::npos; at = svg.find('&', at + 1)) {
+        const std::string_view rest = std::string_view(svg).substr(at);
+        EXPECT_TRUE(rest.starts_with("&amp;") || rest.starts_with("&lt;") ||
+                    rest.starts_with("&gt;") || rest.starts_with("&quot;") ||
+                    rest.starts_with("&apos;"))
+            << at;
+    }
+    for (const char c : svg) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_FALSE(byte < 0x20 && c != '\n') << static_cast<int>(byte);
+    }
 }
 
 std::vector<column_range> step_columns(int count)
