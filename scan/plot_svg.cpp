@@ -212,7 +212,8 @@ void write_svg_plot(std::string_view title, std::span<const plot_series> files,
                   "\" stroke-width=\"1.5\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n");
     }
 
-    // Over the lines, so that they do not hide it.
+    // The threshold over the lines, so that they do not hide it; one off
+    // the axis, which every block or none reaches, is left out.
     svg.clear();
     if (threshold && *threshold >= 0 && *threshold <= 8)
         write_threshold(*threshold, &svg);
