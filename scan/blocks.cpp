@@ -1,0 +1,99 @@
+#include "blocks.h"
+
+#include <limits>
+#include <utility>
+
+bool parse_block_size(std::string_view text, std::int64_t *bytes)
+{
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t number = 0;
+    std::size_t digits = 0;
+    for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+        const int digit = text[digits] - '0';
+        if (number > (largest - digit) / 10)
+            return false;
+        number = number * 10 + digit;
+    }
+    if (digits == 0 || number == 0)
+        return false;
+
+    const std::string_view suffix = text.substr(digits);
+    int shift = 0;
+    if (suffix == "K" || suffix == "KiB")
+        shift = 10;
+    else if (suffix == "M" || suffix == "MiB")
+        shift = 20;
+    else if (suffix == "G" || suffix == "GiB")
+        shift = 30;
+    else if (!suffix.empty())
+        return false;
+    if (number > (largest >> shift))
+        return false;
+    *bytes = number << shift;
+    return true;
+}
+
+block_splitter::block_splitter(std::int64_t block_size, std::function<void(const block &)> finished)
+    : block_size_(block_size), finished_(std::move(finished))
+{
+}
+
+void block_splitter::add(const unsigned char *bytes, std::size_t length)
+{
+    while (length != 0) {
+        // What is left of the block, as a size_t only once it is known to
+        // be no more than length: a block may be larger than any piece.
+        const std::int64_t room = block_size_ - filled_;
+        const std::size_t taken =
+            static_cast<std::uint64_t>(room) < length ? static_cast<std::size_t>(room) : length;
+        add_occurrences(bytes, taken, &table_);
+        filled_ += static_cast<std::int64_t>(taken);
+        bytes += taken;
+        length -= taken;
+        if (filled_ == block_size_)
+            finish_block();
+    }
+}
+
+void block_splitter::finish()
+{
+    if (filled_ != 0)
+        finish_block();
+}
+
+void block_splitter::finish_block()
+{
+    finished_({offset_, filled_, &table_, entropy(&table_).bits_per_byte});
+    offset_ += filled_;
+    filled_ = 0;
+    table_.fill(0);
+}
+
+region_finder::region_finder(double threshold, std::function<void(const region &)> found)
+    : threshold_(threshold), found_(std::move(found))
+{
+}
+
+void region_finder::add(const block &next)
+{
+    if (static_cast<double>(next.bits_per_byte) < threshold_) {
+        finish();
+        return;
+    }
+    if (!in_run_) {
+        in_run_ = true;
+        start_ = next.offset;
+        table_.fill(0);
+    }
+    end_ = next.offset + next.length;
+    for (std::size_t value = 0; value < table_.size(); ++value)
+        table_[value] += (*next.table)[value];
+}
+
+void region_finder::finish()
+{
+    if (!in_run_)
+        return;
+    in_run_ = false;
+    found_({start_, end_, entropy(&table_)});
+}

@@ -1,0 +1,80 @@
+// A file cut into blocks of a fixed size, each with its own table and
+// figure, and the runs of consecutive blocks of high entropy. Both are fed
+// as the file is read, so their memory does not grow with the file.
+#ifndef ENTROPY_SCAN_BLOCKS_H
+#define ENTROPY_SCAN_BLOCKS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "entropy.h"
+
+// A block size as written on the command line: decimal digits, then
+// nothing (bytes) or one of K, M, G or KiB, MiB, GiB, powers of 1024. It is
+// more than 0 and fits std::int64_t; anything else is refused.
+bool parse_block_size(std::string_view text, std::int64_t *bytes);
+
+// The block of a file's bytes from offset, length bytes long.
+struct block {
+    std::int64_t offset;
+    std::int64_t length;
+    const occurrence_table *table; // valid during the call that is given it
+    float bits_per_byte;           // entropy(table)
+};
+
+class block_splitter {
+public:
+    // Calls finished once for each block of block_size bytes, more than 0,
+    // in order.
+    block_splitter(std::int64_t block_size, std::function<void(const block &)> finished);
+
+    // Counts the next length bytes of the file, which may end or cross
+    // blocks anywhere.
+    void add(const unsigned char *bytes, std::size_t length);
+
+    // At the end of the file: the last block, shorter than the others,
+    // if bytes are left over. An empty file has no block at all.
+    void finish();
+
+private:
+    void finish_block();
+
+    std::int64_t block_size_;
+    std::function<void(const block &)> finished_;
+    std::int64_t offset_ = 0; // where the current block starts
+    std::int64_t filled_ = 0; // its bytes counted so far
+    occurrence_table table_{};
+};
+
+// A run of consecutive blocks, from start up to end (one past its last
+// byte), and the entropy of all its bytes as one.
+struct region {
+    std::int64_t start;
+    std::int64_t end;
+    entropy_result result;
+};
+
+class region_finder {
+public:
+    // Calls found once for each run of blocks whose figure is at least
+    // threshold, compared before rounding, when the run ends.
+    region_finder(double threshold, std::function<void(const region &)> found);
+
+    // The file's next block, in order.
+    void add(const block &next);
+
+    // At the end of the file: the run that reaches it, if any.
+    void finish();
+
+private:
+    double threshold_;
+    std::function<void(const region &)> found_;
+    bool in_run_ = false;
+    std::int64_t start_ = 0;
+    std::int64_t end_ = 0;
+    occurrence_table table_{}; // the run's blocks' tables, summed
+};
+
+#endif

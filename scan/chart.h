@@ -1,0 +1,27 @@
+// The chart of --chart: one line of characters a file on a terminal, one
+// character a column, its height the column's highest figure.
+#ifndef ENTROPY_SCAN_CHART_H
+#define ENTROPY_SCAN_CHART_H
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "columns.h"
+
+enum class chart_characters {
+    blocks, // U+2581 to U+2588, the lower eighths of a block
+    ascii,  // . : - = + * # @, for --ascii
+};
+
+// Two lines, each ending in a newline: the file's shown name and its size,
+// cut to the width, then the chart, as many characters wide as there are
+// columns. A column's highest figure picks one of eight levels, each of one
+// bit: below 1 the lowest, from 7 up the highest. Its lowest figure does
+// not show, as one character holds one height: the plot shows both. An
+// empty column is a space.
+std::string chart_lines(std::string_view name, std::int64_t size,
+                        std::span<const column_range> columns, chart_characters characters);
+
+#endif

@@ -1,0 +1,55 @@
+#include "columns.h"
+
+#include <algorithm>
+
+namespace {
+
+// The smallest c from 0 to limit for which holds(c) is true, holds being
+// false and then true as c grows; limit when it is never true below it.
+template <typename Predicate> int first_where(int limit, Predicate holds)
+{
+    int low = 0;
+    int high = limit;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (holds(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+} // namespace
+
+column_binner::column_binner(std::int64_t total_size, int columns)
+    : total_size_(total_size), columns_(static_cast<std::size_t>(columns))
+{
+}
+
+void column_binner::add(const block &next)
+{
+    // Column c starts at c * total / count, taken apart so that no product
+    // exceeds count squared: c * (total / count) + c * (total % count) / count.
+    const std::int64_t count = static_cast<std::int64_t>(columns_.size());
+    const std::int64_t whole = total_size_ / count;
+    const std::int64_t part = total_size_ % count;
+    const auto start_floor = [&](std::int64_t c) { return c * whole + c * part / count; };
+    const auto start_ceiling = [&](std::int64_t c) {
+        return c * whole + (c * part + count - 1) / count;
+    };
+
+    // Column c overlaps the block when c * total / count < end and
+    // (c + 1) * total / count > offset, which hold of the start's floor and
+    // ceiling, integers, as of the real number itself.
+    const std::int64_t end = next.offset + next.length;
+    const int limit = static_cast<int>(count);
+    const int first = std::min(
+        first_where(limit, [&](int c) { return start_ceiling(c + 1) > next.offset; }), limit - 1);
+    const int last = first_where(limit, [&](int c) { return start_floor(c) >= end; }) - 1;
+    for (int c = first; c <= last; ++c) {
+        column_range &column = columns_[static_cast<std::size_t>(c)];
+        column.low = std::min(column.low, next.bits_per_byte);
+        column.high = std::max(column.high, next.bits_per_byte);
+    }
+}

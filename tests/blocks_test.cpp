@@ -1,0 +1,236 @@
+#include "blocks.h"
+#include "sample_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct block_size_case {
+    const char *name;
+    const char *text;
+    bool accepted;
+    std::int64_t bytes;
+};
+
+constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+
+const block_size_case block_size_cases[] = {
+    {"one_byte", "1", true, 1},
+    {"bytes", "4096", true, 4096},
+    {"leading_zero", "08", true, 8},
+    {"kibibytes", "4K", true, 4096},
+    {"kibibytes_long", "64KiB", true, 65536},
+    {"mebibytes", "1M", true, 1 << 20},
+    {"mebibytes_long", "2MiB", true, 2 << 20},
+    {"gibibytes", "1G", true, std::int64_t{1} << 30},
+    {"gibibytes_long", "3GiB", true, std::int64_t{3} << 30},
+    {"largest_bytes", "9223372036854775807", true, largest},
+    {"largest_kibibytes", "9007199254740991K", true, largest - 1023},
+    {"largest_gibibytes", "8589934591G", true, largest - ((std::int64_t{1} << 30) - 1)},
+    {"bytes_overflow", "9223372036854775808", false, 0},
+    {"many_digits", "100000000000000000000000", false, 0},
+    {"kibibytes_overflow", "9007199254740992K", false, 0},
+    {"gibibytes_overflow", "8589934592G", false, 0},
+    {"empty", "", false, 0},
+    {"zero", "0", false, 0},
+    {"zero_kibibytes", "0K", false, 0},
+    {"suffix_alone", "K", false, 0},
+    {"minus", "-4K", false, 0},
+    {"plus", "+4K", false, 0},
+    {"space_before", " 4K", false, 0},
+    {"space_after", "4K ", false, 0},
+    {"space_between", "4 K", false, 0},
+    {"lower_case", "4k", false, 0},
+    {"decimal_kilobytes", "4KB", false, 0},
+    {"fraction", "4.5K", false, 0},
+    {"two_suffixes", "4KK", false, 0},
+    {"suffix_cut_short", "4Ki", false, 0},
+    {"hexadecimal", "0x10", false, 0},
+    {"tebibytes", "1T", false, 0},
+};
+
+class ParseBlockSize : public testing::TestWithParam<block_size_case> {};
+
+TEST_P(ParseBlockSize, AcceptsOnlyPositiveSizesThatFit)
+{
+    const block_size_case &c = GetParam();
+    std::int64_t bytes = -1;
+    ASSERT_EQ(parse_block_size(c.text, &bytes), c.accepted);
+    if (c.accepted) {
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseBlockSize, testing::ValuesIn(block_size_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+struct recorded_block {
+    std::int64_t offset;
+    std::int64_t length;
+    occurrence_table table;
+    float bits_per_byte;
+};
+
+occurrence_table table_of(const std::string &bytes)
+{
+    occurrence_table table{};
+    add_occurrences(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &table);
+    return table;
+}
+
+// Feeds bytes to the splitter in pieces of the sizes given, over and over,
+// as a reader would hand them over.
+std::vector<recorded_block> split(const std::string &bytes, std::int64_t block_size,
+                                  const std::vector<std::size_t> &pieces)
+{
+    std::vector<recorded_block> blocks;
+    block_splitter splitter(block_size, [&](const block &b) {
+        blocks.push_back({b.offset, b.length, *b.table, b.bits_per_byte});
+    });
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (std::size_t at = 0, i = 0; at < bytes.size(); ++i) {
+        const std::size_t piece = std::min(pieces[i % pieces.size()], bytes.size() - at);
+        splitter.add(data + at, piece);
+        at += piece;
+    }
+    splitter.finish();
+    return blocks;
+}
+
+struct split_case {
+    const char *name;
+    std::size_t length;
+    std::int64_t block_size;
+    std::vector<std::size_t> pieces;
+};
+
+const split_case split_cases[] = {
+    {"dividing_aligned_pieces", 65536, 4096, {4096}},
+    {"dividing_small_pieces", 65536, 4096, {1000}},
+    {"dividing_large_pieces", 65536, 4096, {65536}},
+    {"not_dividing_single_bytes", 70000, 4096, {1}},
+    {"not_dividing_odd_pieces", 70000, 4096, {7}},
+    {"not_dividing_pieces_of_many_sizes", 200000, 4096, {1, 4095, 4097, 13, 65536, 2}},
+    {"pieces_spanning_blocks", 10007, 100, {1000}},
+    {"one_block_exactly", 4096, 4096, {333}},
+    {"shorter_than_a_block", 100, 4096, {30}},
+    {"one_byte_blocks", 300, 1, {64}},
+    {"block_larger_than_any_piece", 5000, std::numeric_limits<std::int64_t>::max(), {4096}},
+    {"empty", 0, 4096, {4096}},
+};
+
+class BlockSplitter : public testing::TestWithParam<split_case> {};
+
+// Each block's table and figure are those of its bytes cut out of the file,
+// and the blocks follow one another with no gap to the end.
+TEST_P(BlockSplitter, GivesTheFiguresOfEachBlockCutOut)
+{
+    const split_case &c = GetParam();
+    const std::string bytes =
+        random_bytes(c.length / 3, 1) + text(c.length / 3) + zeros(c.length - c.length / 3 * 2);
+    const std::vector<recorded_block> blocks = split(bytes, c.block_size, c.pieces);
+
+    const auto length = static_cast<std::int64_t>(c.length);
+    ASSERT_EQ(static_cast<std::int64_t>(blocks.size()),
+              length / c.block_size + (length % c.block_size != 0 ? 1 : 0));
+    std::int64_t offset = 0;
+    for (const recorded_block &b : blocks) {
+        SCOPED_TRACE(b.offset);
+        EXPECT_EQ(b.offset, offset);
+        EXPECT_EQ(b.length, std::min(c.block_size, length - offset));
+        const occurrence_table expected = table_of(
+            bytes.substr(static_cast<std::size_t>(b.offset), static_cast<std::size_t>(b.length)));
+        EXPECT_EQ(b.table, expected);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(b.bits_per_byte),
+                  std::bit_cast<std::uint32_t>(entropy(&expected).bits_per_byte));
+        offset += b.length;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockSplitter, testing::ValuesIn(split_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+struct span {
+    std::int64_t start;
+    std::int64_t end;
+};
+
+struct region_case {
+    const char *name;
+    std::string bytes;
+    std::int64_t block_size;
+    double threshold;
+    std::vector<span> expected;
+};
+
+constexpr std::size_t kib4 = 4096;
+
+// Zeros, text, random, zeros, random to a short last block, each part a
+// whole number of blocks but the last.
+const std::string aligned_parts = zeros(8 * kib4) + text(6 * kib4) + random_bytes(5 * kib4, 2) +
+                                  zeros(3 * kib4) + random_bytes(3 * kib4 + 2000, 3);
+const auto aligned_length = static_cast<std::int64_t>(aligned_parts.size());
+
+const region_case region_cases[] = {
+    {"random_parts",
+     aligned_parts,
+     4096,
+     7.0,
+     {{14 * 4096, 19 * 4096}, {22 * 4096, aligned_length}}},
+    {"text_and_random_parts",
+     aligned_parts,
+     4096,
+     3.0,
+     {{8 * 4096, 19 * 4096}, {22 * 4096, aligned_length}}},
+    // A block of one value has exactly 0 bits a byte.
+    {"everything", aligned_parts, 4096, 0.0, {{0, aligned_length}}},
+    {"nothing", aligned_parts, 4096, 8.5, {}},
+    // The blocks that straddle a part's ends are mixed, below 7 bits.
+    {"unaligned_parts",
+     zeros(10000) + random_bytes(20000, 4) + zeros(7000),
+     4096,
+     7.0,
+     {{3 * 4096, 7 * 4096}}},
+    {"empty_file", "", 4096, 0.0, {}},
+};
+
+class RegionFinder : public testing::TestWithParam<region_case> {};
+
+// The runs begin and end where the parts do, to the block, and each run's
+// figure is that of all its bytes together.
+TEST_P(RegionFinder, FindsTheRunsOfTheParts)
+{
+    const region_case &c = GetParam();
+    std::vector<region> regions;
+    region_finder finder(c.threshold, [&](const region &r) { regions.push_back(r); });
+    block_splitter splitter(c.block_size, [&](const block &b) { finder.add(b); });
+    splitter.add(reinterpret_cast<const unsigned char *>(c.bytes.data()), c.bytes.size());
+    splitter.finish();
+    finder.finish();
+
+    ASSERT_EQ(regions.size(), c.expected.size());
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(regions[i].start, c.expected[i].start);
+        EXPECT_EQ(regions[i].end, c.expected[i].end);
+        const occurrence_table whole =
+            table_of(c.bytes.substr(static_cast<std::size_t>(regions[i].start),
+                                    static_cast<std::size_t>(regions[i].end - regions[i].start)));
+        const entropy_result expected = entropy(&whole);
+        EXPECT_EQ(regions[i].result.size, expected.size);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(regions[i].result.bits_per_byte),
+                  std::bit_cast<std::uint32_t>(expected.bits_per_byte));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegionFinder, testing::ValuesIn(region_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "columns.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct figure_of_block {
+    std::int64_t offset;
+    std::int64_t length;
+    float bits_per_byte;
+};
+
+// count columns in a row, each with these figures.
+struct column_run {
+    int count;
+    column_range range;
+};
+
+struct binning_case {
+    const char *name;
+    std::int64_t total_size;
+    int columns;
+    std::vector<figure_of_block> blocks;
+    std::vector<column_run> expected;
+};
+
+const column_range none{};
+constexpr std::int64_t huge_column = (std::int64_t{1} << 46) + 1; // 2^16 of them fit int64
+
+const binning_case binning_cases[] = {
+    {"blocks_shared_by_columns",
+     400,
+     2,
+     {{0, 100, 1}, {100, 100, 2}, {200, 100, 3}, {300, 100, 4}},
+     {{1, {1, 2}}, {1, {3, 4}}}},
+    // Columns of 0.6 bytes: the second and the fourth hold a border.
+    {"blocks_spread_over_columns",
+     3,
+     5,
+     {{0, 1, 1}, {1, 1, 5}, {2, 1, 3}},
+     {{1, {1, 1}}, {1, {1, 5}}, {1, {5, 5}}, {1, {3, 5}}, {1, {3, 3}}}},
+    {"border_on_a_column_border",
+     250,
+     5,
+     {{0, 100, 1}, {100, 100, 2}, {200, 50, 3}},
+     {{2, {1, 1}}, {2, {2, 2}}, {1, {3, 3}}}},
+    {"block_straddling_a_column_border",
+     300,
+     3,
+     {{0, 150, 6}, {150, 150, 2}},
+     {{1, {6, 6}}, {1, {2, 6}}, {1, {2, 2}}}},
+    {"empty_file", 0, 3, {}, {{3, none}}},
+    {"bytes_past_the_size", 100, 4, {{0, 100, 1}, {100, 50, 7}}, {{3, {1, 1}}, {1, {1, 7}}}},
+    // Offsets times columns would overflow 64 bits here.
+    {"file_of_4_exbibytes",
+     huge_column << 16,
+     1 << 16,
+     {{0, huge_column << 15, 1}, {huge_column << 15, huge_column << 15, 7}},
+     {{1 << 15, {1, 1}}, {1 << 15, {7, 7}}}},
+};
+
+class ColumnBinner : public testing::TestWithParam<binning_case> {};
+
+TEST_P(ColumnBinner, KeepsTheLowestAndHighestOfTheBlocksOverlapped)
+{
+    const binning_case &c = GetParam();
+    column_binner binner(c.total_size, c.columns);
+    occurrence_table unused{};
+    for (const figure_of_block &b : c.blocks)
+        binner.add({b.offset, b.length, &unused, b.bits_per_byte});
+
+    std::vector<column_range> expected;
+    for (const column_run &run : c.expected)
+        expected.insert(expected.end(), static_cast<std::size_t>(run.count), run.range);
+    const std::vector<column_range> &columns = binner.columns();
+    ASSERT_EQ(columns.size(), expected.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(columns[i].low, expected[i].low);
+        EXPECT_EQ(columns[i].high, expected[i].high);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColumnBinner, testing::ValuesIn(binning_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// One block in a thousand, high among zeros, still shows in its column.
+TEST(ColumnBinner, KeepsASpikeAmongManyBlocks)
+{
+    column_binner binner(1000 * 4096, 10);
+    occurrence_table unused{};
+    for (std::int64_t i = 0; i < 1000; ++i)
+        binner.add({i * 4096, 4096, &unused, i == 537 ? 7.5F : 0.0F});
+    for (std::size_t i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(binner.columns()[i].low, 0.0F);
+        EXPECT_EQ(binner.columns()[i].high, i == 5 ? 7.5F : 0.0F);
+    }
+}
+
+} // namespace
