@@ -13,7 +13,7 @@
 
 // An open file or directory. Only the system unit looks inside: a descriptor
 // on POSIX systems, a HANDLE's bits on Windows.
-struct file_handle {
+struct system_handle {
     std::intptr_t value;
 };
 
@@ -40,41 +40,41 @@ struct directory_entry {
 // symbolic links followed, a FIFO or a device waited on and read like a file.
 // Never makes a terminal the controlling one; the handle is not inherited.
 // A directory opens too, so that it can be listed.
-int open_path(const std::string &path, file_handle *handle);
+int open_path(const std::string &path, system_handle *handle);
 
 // The standard input, already open. Never closed.
-file_handle standard_input();
+system_handle standard_input();
 
 // Opens the entry name of directory for reading without following a
 // symbolic link (ELOOP or ENXIO then, or any error: the caller skips those
 // two), without waiting on a FIFO or a device, never as the controlling
 // terminal, not inherited. On Windows no reparse point is followed.
-int open_entry(file_handle directory, const std::string &name, file_handle *handle);
+int open_entry(system_handle directory, const std::string &name, system_handle *handle);
 
 // Opens the entry name of directory as a directory that can be listed,
 // without following a symbolic link or reparse point: an error (ELOOP,
 // ENOTDIR...) when name is not a directory itself.
-int open_directory_entry(file_handle directory, const std::string &name, file_handle *handle);
+int open_directory_entry(system_handle directory, const std::string &name, system_handle *handle);
 
 // The status of the open file, from the handle, never from a name.
-int query_status(file_handle handle, file_status *status);
+int query_status(system_handle handle, file_status *status);
 
 // Every entry of an open directory but "." and "..", in the order the system
 // gives them. The handle stays open and can be listed or opened from again.
-int list_directory(file_handle directory, std::vector<directory_entry> *entries);
+int list_directory(system_handle directory, std::vector<directory_entry> *entries);
 
 // Reads up to size bytes at the file's current position into buffer, moving
 // the position; *length is what was read, 0 at end-of-file. Interrupted
 // calls are retried.
-int read_next(file_handle handle, unsigned char *buffer, std::size_t size, std::size_t *length);
+int read_next(system_handle handle, unsigned char *buffer, std::size_t size, std::size_t *length);
 
 // Reads up to size bytes at offset into buffer, leaving the position alone,
 // from several threads at once; *length as for read_next.
-int read_at(file_handle handle, std::int64_t offset, unsigned char *buffer, std::size_t size,
+int read_at(system_handle handle, std::int64_t offset, unsigned char *buffer, std::size_t size,
             std::size_t *length);
 
 // Closes a handle that open_path, open_entry or open_directory_entry gave.
-void close_handle(file_handle handle);
+void close_handle(system_handle handle);
 
 // Whether standard error is a terminal (a console on Windows).
 bool error_is_terminal();
