@@ -36,6 +36,7 @@ struct slot {
     scan_item item;
     occurrence_table table{};
     bool split = false;
+    bool read_here = false; // by the thread that writes, when its turn comes
     int parts_left = 0;
     int error = 0;
     std::int64_t error_offset = 0; // of the part whose error is kept: the first
@@ -88,6 +89,7 @@ private:
     std::deque<part> parts_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
+    std::thread::id writer_ = std::this_thread::get_id(); // the only one to show progress
 };
 
 int ordered_scan::run()
@@ -96,10 +98,9 @@ int ordered_scan::run()
     if (jobs > 1)
         for (unsigned i = 0; i < jobs; ++i)
             workers_.emplace_back([this] { work(); });
-    // With one job the files are read here, one after the other.
-    std::unique_ptr<unsigned char[]> buffer;
-    if (workers_.empty())
-        buffer.reset(new unsigned char[block_size]);
+    // With one job the files are read here, one after the other; with more,
+    // the standard input, whose position every "-" shares.
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[block_size]);
 
     bool written = write_output(records_header(settings_));
     for (;;) {
@@ -110,6 +111,11 @@ int ordered_scan::run()
         if (window_.empty())
             break;
         slot &head = window_.front();
+        if (head.read_here) {
+            lock.unlock();
+            measure({&head, 0, 0, true}, buffer.get());
+            lock.lock();
+        }
         while (!head.done) {
             if (workers_.empty()) {
                 const part piece = parts_.front();
@@ -173,7 +179,9 @@ void ordered_scan::fill_window()
         added.split = !workers_.empty() && added.item.sized && size > split_size;
         if (!added.split) {
             added.parts_left = 1;
-            parts_.push_back({&added, 0, 0, true});
+            added.read_here = !added.item.owned;
+            if (!added.read_here)
+                parts_.push_back({&added, 0, 0, true});
         } else {
             for (std::int64_t offset = 0; offset < size; offset += part_size) {
                 ++added.parts_left;
@@ -228,7 +236,7 @@ void ordered_scan::measure(const part &piece, unsigned char *buffer)
         add_occurrences(buffer, length, &counts);
         done += static_cast<std::int64_t>(length);
         bytes_done_.fetch_add(static_cast<std::int64_t>(length), std::memory_order_relaxed);
-        if (workers_.empty())
+        if (std::this_thread::get_id() == writer_)
             progress_.update(files_done_, bytes_done_.load(std::memory_order_relaxed));
     }
     std::lock_guard<std::mutex> lock(mutex_);
