@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -48,7 +49,7 @@ bool walker::next(scan_item *item)
         directory &top = stack_.back();
         if (top.next == top.entries.size()) {
             pop();
-            if (stack_.size() > 1 && stack_.size() - 1 < first_open_ && reopen(item))
+            if (!stack_.empty() && open_levels_.back() != stack_.size() - 1 && reopen(item))
                 return true;
             continue;
         }
@@ -106,7 +107,6 @@ bool walker::start(const std::string &path, scan_item *item)
     if (error == 0 && status.kind == file_kind::directory) {
         if (recursive_) {
             root_device_ = status.device;
-            first_open_ = 1;
             return push(file, status, path, path, item);
         }
         error = EISDIR;
@@ -162,16 +162,18 @@ bool walker::push(system_handle handle, const file_status &status, std::string p
               [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
     stack_.push_back(
         {handle, std::move(path), std::move(name), status.device, status.identity, entries});
+    open_levels_.push_back(stack_.size() - 1);
     close_extra_handles();
     return false;
 }
 
-// Opens again, one name at a time from the root, the directories down to
-// the top, all closed, each checked to be the directory first entered
-// there. One that is not, or cannot be opened, ends the walk of it.
+// Opens again, one name at a time from the nearest open ancestor, the
+// directories down to the top, all closed, each checked to be the directory
+// first entered there. One that is not, or cannot be opened, ends the walk
+// of it.
 bool walker::reopen(scan_item *item)
 {
-    for (std::size_t level = 1; level < stack_.size(); ++level) {
+    for (std::size_t level = open_levels_.back() + 1; level < stack_.size(); ++level) {
         directory &here = stack_[level];
         int error = open_directory_entry(stack_[level - 1].handle, here.name, &here.handle);
         if (error == 0) {
@@ -185,25 +187,41 @@ bool walker::reopen(scan_item *item)
         if (error != 0) {
             *item = failed(here.path, error);
             stack_.resize(level);
-            first_open_ = 1;
-            close_extra_handles();
             return true;
         }
+        open_levels_.push_back(level);
+        close_extra_handles();
     }
-    first_open_ = 1;
-    close_extra_handles();
     return false;
 }
 
 void walker::pop()
 {
-    if (stack_.size() == 1 || stack_.size() - 1 >= first_open_)
+    if (open_levels_.back() == stack_.size() - 1) {
         close_handle(stack_.back().handle);
+        open_levels_.pop_back();
+    }
     stack_.pop_back();
 }
 
+// Past the limit, one handle is closed among those above the deepest half:
+// the one whose closing leaves the narrowest gap between open levels, so
+// that the way back up never opens more than a few levels in a row, at any
+// depth. The root stays open.
 void walker::close_extra_handles()
 {
-    while (stack_.size() - first_open_ + 1 > open_directories)
-        close_handle(stack_[first_open_++].handle);
+    while (open_levels_.size() > open_directories) {
+        const std::size_t deepest_half = open_levels_.size() - open_directories / 2;
+        std::size_t chosen = 1;
+        std::size_t narrowest = SIZE_MAX;
+        for (std::size_t i = 1; i < deepest_half; ++i) {
+            const std::size_t gap = open_levels_[i + 1] - open_levels_[i - 1];
+            if (gap < narrowest) {
+                narrowest = gap;
+                chosen = i;
+            }
+        }
+        close_handle(stack_[open_levels_[chosen]].handle);
+        open_levels_.erase(open_levels_.begin() + static_cast<std::ptrdiff_t>(chosen));
+    }
 }

@@ -28,8 +28,10 @@ struct scan_item {
 
 class walker {
 public:
-    // Ancestors of the directory being listed whose handles stay open; the
-    // others are closed, and opened again on the way back up.
+    // The most directories of the walk whose handles stay open: the root,
+    // the deepest half, and others spread over the levels between, the
+    // first closed being the root's child. The others are opened again on
+    // the way back up, from the nearest open one.
     static constexpr std::size_t open_directories = 64;
 
     walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system);
@@ -42,7 +44,7 @@ public:
 
 private:
     struct directory {
-        system_handle handle; // valid only from first_open_ on, and for the root
+        system_handle handle; // valid while its level is in open_levels_
         std::string path;     // as shown: the starting path joined with the names
         std::string name;     // its name in its parent
         std::uint64_t device;
@@ -65,7 +67,7 @@ private:
     bool one_file_system_;
     std::uint64_t root_device_ = 0;
     std::vector<directory> stack_;
-    std::size_t first_open_ = 1; // stack_[1] to stack_[first_open_ - 1] are closed
+    std::vector<std::size_t> open_levels_; // of stack_, whose handles are open, in order
 };
 
 #endif

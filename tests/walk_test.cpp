@@ -91,28 +91,30 @@ TEST_F(Walk, SkipsAFifoOrALinkSwappedForAFile)
     EXPECT_EQ(rest(&walk), std::vector<std::string>{at("tree") + "/d"});
 }
 
-// Deeper than the handles kept open: on the way back up, a directory is
-// opened again by name, and one that another has replaced is not walked on.
+// Deeper than the handles kept open: on the way back up, the root's child,
+// whose handle was the first closed, is opened again by name, and another
+// directory put in its place is not walked.
 TEST_F(Walk, StopsInADirectoryReplacedWhileItsHandleWasClosed)
 {
-    std::string deep = "tree/top/mid";
+    std::string deep = "tree/top";
     for (std::size_t level = 0; level < walker::open_directories + 5; ++level)
         deep += "/d";
     fs::create_directories(dir_ / deep);
     write(deep + "/deepest");
-    write("tree/top/mid/z");
     write("tree/top/z");
+    write("tree/z");
     const std::vector<std::string> paths{at("tree")};
     walker walk(paths, true, false);
     scan_item item;
     ASSERT_TRUE(walk.next(&item));
     EXPECT_EQ(described(item), at(deep + "/deepest"));
-    fs::rename(dir_ / "tree/top/mid", dir_ / "tree/top/moved");
-    fs::create_directories(dir_ / "tree/top/mid");
-    write("tree/top/mid/z");
-    EXPECT_EQ(rest(&walk), (std::vector<std::string>{at("tree/top/mid") + ": " +
-                                                         std::to_string(directory_changed),
-                                                     at("tree/top/z")}));
+    fs::rename(dir_ / "tree/top", dir_ / "tree/moved");
+    fs::create_directories(dir_ / "tree/top");
+    write("tree/top/new");
+    write("tree/top/z");
+    EXPECT_EQ(rest(&walk),
+              (std::vector<std::string>{at("tree/top") + ": " + std::to_string(directory_changed),
+                                        at("tree/z")}));
 }
 
 // With its handle still open, a directory moved away is walked on where
