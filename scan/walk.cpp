@@ -63,28 +63,11 @@ bool walker::next(scan_item *item)
                 return true;
             continue;
         }
-        system_handle file;
-        const int error = open_entry(top.handle, entry.name, &file);
-        // A symbolic link, or a socket or device swapped in since the listing.
-        if (error == ELOOP || error == ENXIO)
-            continue;
-        if (error != 0) {
-            *item = failed(joined(top.path, entry.name), error);
-            return true;
-        }
-        file_status status;
-        const int status_error = query_status(file, &status);
-        if (status_error != 0 || status.kind != file_kind::regular) {
-            close_handle(file);
-            if (status_error != 0) {
-                *item = failed(joined(top.path, entry.name), status_error);
-                return true;
-            }
-            if (status.kind == file_kind::directory && enter(entry.name, item))
-                return true;
-            continue;
-        }
-        *item = scan_item{joined(top.path, entry.name), 0, file, true, true, status};
+        // A file, or what could not be told: the job that reads it opens it.
+        *item = scan_item{};
+        item->name = joined(top.path, entry.name);
+        item->directory = top.handle;
+        item->entry = entry.name;
         return true;
     }
 }
@@ -127,7 +110,7 @@ bool walker::enter(const std::string &name, scan_item *item)
     const directory &parent = stack_.back();
     std::string path = joined(parent.path, name);
     system_handle handle;
-    int error = open_directory_entry(parent.handle, name, &handle);
+    int error = open_directory_entry(parent.handle->handle, name, &handle);
     if (error == ELOOP || error == ENOTDIR)
         return false;
     if (error != 0) {
@@ -148,20 +131,20 @@ bool walker::enter(const std::string &name, scan_item *item)
     return push(handle, status, std::move(path), name, item);
 }
 
-bool walker::push(system_handle handle, const file_status &status, std::string path,
+bool walker::push(system_handle opened, const file_status &status, std::string path,
                   std::string name, scan_item *item)
 {
+    auto handle = std::make_shared<const open_directory>(opened);
     std::vector<directory_entry> entries;
-    const int error = list_directory(handle, &entries);
+    const int error = list_directory(opened, &entries);
     if (error != 0) {
-        close_handle(handle);
         *item = failed(std::move(path), error);
         return true;
     }
     std::sort(entries.begin(), entries.end(),
               [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
-    stack_.push_back(
-        {handle, std::move(path), std::move(name), status.device, status.identity, entries});
+    stack_.push_back({std::move(handle), std::move(path), std::move(name), status.device,
+                      status.identity, std::move(entries)});
     open_levels_.push_back(stack_.size() - 1);
     close_extra_handles();
     return false;
@@ -175,14 +158,14 @@ bool walker::reopen(scan_item *item)
 {
     for (std::size_t level = open_levels_.back() + 1; level < stack_.size(); ++level) {
         directory &here = stack_[level];
-        int error = open_directory_entry(stack_[level - 1].handle, here.name, &here.handle);
+        system_handle opened;
+        int error = open_directory_entry(stack_[level - 1].handle->handle, here.name, &opened);
         if (error == 0) {
+            here.handle = std::make_shared<const open_directory>(opened);
             file_status status;
-            error = query_status(here.handle, &status);
+            error = query_status(opened, &status);
             if (error == 0 && (status.device != here.device || status.identity != here.identity))
                 error = directory_changed;
-            if (error != 0)
-                close_handle(here.handle);
         }
         if (error != 0) {
             *item = failed(here.path, error);
@@ -197,10 +180,8 @@ bool walker::reopen(scan_item *item)
 
 void walker::pop()
 {
-    if (open_levels_.back() == stack_.size() - 1) {
-        close_handle(stack_.back().handle);
+    if (open_levels_.back() == stack_.size() - 1)
         open_levels_.pop_back();
-    }
     stack_.pop_back();
 }
 
@@ -221,7 +202,36 @@ void walker::close_extra_handles()
                 chosen = i;
             }
         }
-        close_handle(stack_[open_levels_[chosen]].handle);
+        stack_[open_levels_[chosen]].handle.reset();
         open_levels_.erase(open_levels_.begin() + static_cast<std::ptrdiff_t>(chosen));
     }
+}
+
+opening open_walked_file(scan_item *item)
+{
+    system_handle file;
+    int error = open_entry(item->directory->handle, item->entry, &file);
+    item->directory.reset();
+    // A symbolic link, or a socket or device swapped in since the listing.
+    if (error == ELOOP || error == ENXIO)
+        return opening::skipped;
+    file_status status;
+    if (error == 0) {
+        error = query_status(file, &status);
+        if (error == 0 && status.kind != file_kind::regular) {
+            close_handle(file);
+            return opening::skipped;
+        }
+        if (error != 0)
+            close_handle(file);
+    }
+    if (error != 0) {
+        item->error = error;
+        return opening::failed;
+    }
+    item->file = file;
+    item->owned = true;
+    item->sized = true;
+    item->status = status;
+    return opening::opened;
 }

@@ -32,19 +32,21 @@ protected:
 
     void write(const std::string &name) const { std::ofstream(dir_ / name) << "aab"; }
 
-    // The name, or the message that an item stands for, of each item left.
+    // The name, or the message, of each item left that stands for a file
+    // to read or a failure, its file opened as the job that reads it would.
     static std::vector<std::string> rest(walker *walk)
     {
         std::vector<std::string> seen;
         scan_item item;
         while (walk->next(&item))
-            seen.push_back(described(item));
+            if (item.directory == nullptr || open_walked_file(&item) != opening::skipped)
+                seen.push_back(described(item));
         return seen;
     }
 
     static std::string described(const scan_item &item)
     {
-        if (item.owned && item.error == 0)
+        if (item.owned)
             close_handle(item.file);
         return item.error == 0 ? item.name : item.name + ": " + std::to_string(item.error);
     }
