@@ -22,8 +22,9 @@
 
 namespace {
 
-// Each job reads through a buffer of its own, of this size.
-constexpr std::size_t block_size = std::size_t{256} << 10;
+// Each job reads through a buffer of its own, of this size: from 64 KiB to
+// 1 MiB, a large file reads as fast.
+constexpr std::size_t block_size = std::size_t{128} << 10;
 // A regular file larger than this is cut into parts that several jobs
 // read at once, each of part_size bytes but the last.
 constexpr std::int64_t split_size = std::int64_t{16} << 20;
@@ -53,6 +54,13 @@ struct part {
     std::int64_t length;
     bool whole;
 };
+
+// A read buffer, zeroed so that its memory is taken at once: a scan then
+// takes as much for one small file as for many, or for a large one.
+std::unique_ptr<unsigned char[]> zeroed_buffer()
+{
+    return std::make_unique<unsigned char[]>(block_size);
+}
 
 class ordered_scan {
 public:
@@ -107,7 +115,7 @@ int ordered_scan::run()
     // One job reads each file as its turn comes; more read ahead.
     window_limit_ =
         jobs == 1 ? 1 : std::min<std::size_t>(8 * std::size_t{jobs}, most_items_in_flight);
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[block_size]);
+    std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
 
     bool written = write_output(records_header(settings_));
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
@@ -202,7 +210,7 @@ void ordered_scan::fill_window()
 
 void ordered_scan::work()
 {
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[block_size]);
+    std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         work_ready_.wait(lock, [this] { return stopping_ || !parts_.empty(); });
