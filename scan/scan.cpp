@@ -253,7 +253,8 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
     for (;;) {
         std::size_t wanted = block_size;
         if (!piece.whole)
-            wanted = static_cast<std::size_t>(std::min<std::int64_t>(wanted, piece.length - done));
+            wanted = static_cast<std::size_t>(
+                std::min(static_cast<std::int64_t>(block_size), piece.length - done));
         if (wanted == 0)
             break;
         std::size_t length = 0;

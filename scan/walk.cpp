@@ -75,7 +75,9 @@ bool walker::next(scan_item *item)
 bool walker::start(const std::string &path, scan_item *item)
 {
     if (path == "-") {
-        *item = scan_item{path, 0, standard_input(), false, false, {}};
+        *item = scan_item{};
+        item->name = path;
+        item->file = standard_input();
         item->error = query_status(item->file, &item->status);
         return true;
     }
@@ -99,7 +101,12 @@ bool walker::start(const std::string &path, scan_item *item)
         *item = failed(path, error);
         return true;
     }
-    *item = scan_item{path, 0, file, true, status.kind == file_kind::regular, status};
+    *item = scan_item{};
+    item->name = path;
+    item->file = file;
+    item->owned = true;
+    item->sized = status.kind == file_kind::regular;
+    item->status = status;
     return true;
 }
 
