@@ -152,6 +152,7 @@ int ordered_scan::run()
         std::size_t finished = 0;
         while (written && finished < ready)
             written = finish(window_[finished++]);
+        progress_.update(files_done_, bytes_done_.load(std::memory_order_relaxed));
         lock.lock();
         window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(finished));
         lock.unlock();
@@ -335,10 +336,10 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts, 
 // output failed.
 bool ordered_scan::finish(slot &done)
 {
-    ++files_done_;
     const scan_item &item = done.item;
     if (done.skipped)
         return true;
+    ++files_done_;
     const int error = item.error != 0 ? item.error : done.error;
     if (error != 0) {
         // The records before the message leave before it, as if the files

@@ -136,3 +136,26 @@ TEST_F(Walk, GoesOnInADirectoryMovedWhileItsHandleWasOpen)
 }
 
 } // namespace
+
+// /dev/shm is a file system of its own within /dev on Linux: with -x, a walk
+// of /dev does not enter it, and one started in it walks it.
+TEST(WalkOneFileSystem, StaysOnTheStartingPointsOnLinux)
+{
+    struct stat dev, shm;
+    if (stat("/dev", &dev) != 0 || stat("/dev/shm", &shm) != 0 || dev.st_dev == shm.st_dev)
+        GTEST_SKIP() << "/dev/shm is not a file system of its own here";
+    std::string marked = "/dev/shm/entropy-walk-XXXXXX";
+    ASSERT_NE(mkdtemp(marked.data()), nullptr);
+    std::ofstream(marked + "/marker") << "aab";
+    const std::vector<std::string> whole_dev{"/dev"};
+    walker dev_walk(whole_dev, true, true);
+    scan_item item;
+    while (dev_walk.next(&item))
+        EXPECT_NE(item.name.rfind("/dev/shm/", 0), 0u) << item.name;
+    const std::vector<std::string> in_shm{marked};
+    walker shm_walk(in_shm, true, true);
+    ASSERT_TRUE(shm_walk.next(&item));
+    EXPECT_EQ(item.name, marked + "/marker");
+    EXPECT_FALSE(shm_walk.next(&item));
+    fs::remove_all(marked);
+}
