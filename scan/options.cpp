@@ -52,11 +52,18 @@ bool parse_bound(const char *text, double *value)
 }
 
 // The option as the user wrote it: a long one up to its '=', a short one
-// alone from its cluster.
-std::string option_named(const char *word, int letter)
+// alone from its cluster. Some C libraries (musl) move the words about, and
+// leave no word before optind when the value is missing at the end: then
+// the option is named from the table.
+std::string option_named(int argc, char *argv[], int letter)
 {
-    if (std::strncmp(word, "--", 2) == 0)
+    const int index = optind - 1;
+    const char *word = index > 0 && index < argc ? argv[index] : nullptr;
+    if (word != nullptr && std::strncmp(word, "--", 2) == 0)
         return std::string(word, std::strcspn(word, "="));
+    for (const option &known : long_options)
+        if (known.name != nullptr && known.val == letter && letter >= format_option)
+            return std::string("--") + known.name;
     return std::string("-") + static_cast<char>(letter);
 }
 
@@ -124,10 +131,10 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
         case version_option:
             return command::version;
         case ':':
-            *problem = "option '" + option_named(argv[optind - 1], optopt) + "' needs a value";
+            *problem = "option '" + option_named(argc, argv, optopt) + "' needs a value";
             return command::usage_error;
         default:
-            *problem = "unknown option '" + option_named(argv[optind - 1], optopt) + "'";
+            *problem = "unknown option '" + option_named(argc, argv, optopt) + "'";
             return command::usage_error;
         }
     }
