@@ -1,0 +1,244 @@
+#include "walk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+// "dir" and "a" give "dir/a"; "dir/" gives "dir/a" too, as find does.
+std::string joined(const std::string &path, const std::string &name)
+{
+    if (!path.empty() && path.back() == '/')
+        return path + name;
+    return path + '/' + name;
+}
+
+scan_item failed(std::string name, int error)
+{
+    scan_item item;
+    item.name = std::move(name);
+    item.error = error;
+    return item;
+}
+
+} // namespace
+
+walker::walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system)
+    : paths_(paths), recursive_(recursive), one_file_system_(one_file_system)
+{
+}
+
+walker::~walker()
+{
+    while (!stack_.empty())
+        pop();
+}
+
+bool walker::next(scan_item *item)
+{
+    for (;;) {
+        if (stack_.empty()) {
+            if (next_path_ == paths_.size())
+                return false;
+            if (start(paths_[next_path_++], item))
+                return true;
+            continue;
+        }
+        directory &top = stack_.back();
+        if (top.next == top.entries.size()) {
+            pop();
+            if (!stack_.empty() && open_levels_.back() != stack_.size() - 1 && reopen(item))
+                return true;
+            continue;
+        }
+        const directory_entry &entry = top.entries[top.next++];
+        // Devices, FIFOs, sockets and symbolic links are not opened at all:
+        // opening some devices acts on them.
+        if (entry.hint == entry_hint::other)
+            continue;
+        if (entry.hint == entry_hint::directory) {
+            if (enter(entry.name, item))
+                return true;
+            continue;
+        }
+        // A file, or what could not be told: the job that reads it opens it.
+        *item = scan_item{};
+        item->name = joined(top.path, entry.name);
+        item->directory = top.handle;
+        item->entry = entry.name;
+        return true;
+    }
+}
+
+bool walker::start(const std::string &path, scan_item *item)
+{
+    if (path == "-") {
+        *item = scan_item{};
+        item->name = path;
+        item->file = standard_input();
+        item->error = query_status(item->file, &item->status);
+        return true;
+    }
+    system_handle file;
+    int error = open_path(path, &file);
+    if (error != 0) {
+        *item = failed(path, error);
+        return true;
+    }
+    file_status status;
+    error = query_status(file, &status);
+    if (error == 0 && status.kind == file_kind::directory) {
+        if (recursive_) {
+            root_device_ = status.device;
+            return push(file, status, path, path, item);
+        }
+        error = EISDIR;
+    }
+    if (error != 0) {
+        close_handle(file);
+        *item = failed(path, error);
+        return true;
+    }
+    *item = scan_item{};
+    item->name = path;
+    item->file = file;
+    item->owned = true;
+    item->sized = status.kind == file_kind::regular;
+    item->status = status;
+    return true;
+}
+
+// Enters the directory name of the top directory, unless it is not one (any
+// more) or lies on another file system under -x.
+bool walker::enter(const std::string &name, scan_item *item)
+{
+    const directory &parent = stack_.back();
+    std::string path = joined(parent.path, name);
+    system_handle handle;
+    int error = open_directory_entry(parent.handle->handle, name, &handle);
+    if (error == ELOOP || error == ENOTDIR)
+        return false;
+    if (error != 0) {
+        *item = failed(std::move(path), error);
+        return true;
+    }
+    file_status status;
+    error = query_status(handle, &status);
+    if (error != 0) {
+        close_handle(handle);
+        *item = failed(std::move(path), error);
+        return true;
+    }
+    if (one_file_system_ && status.device != root_device_) {
+        close_handle(handle);
+        return false;
+    }
+    return push(handle, status, std::move(path), name, item);
+}
+
+bool walker::push(system_handle opened, const file_status &status, std::string path,
+                  std::string name, scan_item *item)
+{
+    auto handle = std::make_shared<const open_directory>(opened);
+    std::vector<directory_entry> entries;
+    const int error = list_directory(opened, &entries);
+    if (error != 0) {
+        *item = failed(std::move(path), error);
+        return true;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
+    stack_.push_back({std::move(handle), std::move(path), std::move(name), status.device,
+                      status.identity, std::move(entries)});
+    open_levels_.push_back(stack_.size() - 1);
+    close_extra_handles();
+    return false;
+}
+
+// Opens again, one name at a time from the nearest open ancestor, the
+// directories down to the top, all closed, each checked to be the directory
+// first entered there. One that is not, or cannot be opened, ends the walk
+// of it.
+bool walker::reopen(scan_item *item)
+{
+    for (std::size_t level = open_levels_.back() + 1; level < stack_.size(); ++level) {
+        directory &here = stack_[level];
+        system_handle opened;
+        int error = open_directory_entry(stack_[level - 1].handle->handle, here.name, &opened);
+        if (error == 0) {
+            here.handle = std::make_shared<const open_directory>(opened);
+            file_status status;
+            error = query_status(opened, &status);
+            if (error == 0 && (status.device != here.device || status.identity != here.identity))
+                error = directory_changed;
+        }
+        if (error != 0) {
+            *item = failed(here.path, error);
+            stack_.resize(level);
+            return true;
+        }
+        open_levels_.push_back(level);
+        close_extra_handles();
+    }
+    return false;
+}
+
+void walker::pop()
+{
+    if (open_levels_.back() == stack_.size() - 1)
+        open_levels_.pop_back();
+    stack_.pop_back();
+}
+
+// Past the limit, one handle is closed among those above the deepest half:
+// the one whose closing leaves the narrowest gap between open levels, so
+// that the way back up never opens more than a few levels in a row, at any
+// depth. The root stays open.
+void walker::close_extra_handles()
+{
+    while (open_levels_.size() > open_directories) {
+        const std::size_t deepest_half = open_levels_.size() - open_directories / 2;
+        std::size_t chosen = 1;
+        std::size_t narrowest = SIZE_MAX;
+        for (std::size_t i = 1; i < deepest_half; ++i) {
+            const std::size_t gap = open_levels_[i + 1] - open_levels_[i - 1];
+            if (gap < narrowest) {
+                narrowest = gap;
+                chosen = i;
+            }
+        }
+        stack_[open_levels_[chosen]].handle.reset();
+        open_levels_.erase(open_levels_.begin() + static_cast<std::ptrdiff_t>(chosen));
+    }
+}
+
+opening open_walked_file(scan_item *item)
+{
+    system_handle file;
+    int error = open_entry(item->directory->handle, item->entry, &file);
+    item->directory.reset();
+    // A symbolic link, or a socket or device swapped in since the listing.
+    if (error == ELOOP || error == ENXIO)
+        return opening::skipped;
+    file_status status;
+    if (error == 0) {
+        error = query_status(file, &status);
+        if (error == 0 && status.kind != file_kind::regular) {
+            close_handle(file);
+            return opening::skipped;
+        }
+        if (error != 0)
+            close_handle(file);
+    }
+    if (error != 0) {
+        item->error = error;
+        return opening::failed;
+    }
+    item->file = file;
+    item->owned = true;
+    item->sized = true;
+    item->status = status;
+    return opening::opened;
+}
