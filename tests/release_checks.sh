@@ -803,8 +803,10 @@ macos_binary()
     local libraries
     libraries=$("$objdump" --macho --dylibs-used "$binary" | tail -n +2 | awk '{ print $1 }' | grep -vx /usr/lib/libc++.1.dylib)
     [ "$libraries" = /usr/lib/libSystem.B.dylib ] || fail "$binary links to $libraries"
+    # main alone: over the whole section, llvm-objdump 14 stops at a symbol
+    # that lies before it, as the ___dso_handle that threads bring does.
     local main_code
-    main_code=$("$objdump" --macho -d --no-show-raw-insn "$binary" |
+    main_code=$("$objdump" --macho -d --no-show-raw-insn --dis-symname _main "$binary" |
         awk '/^_main:$/ { inside = 1; next } /^[^ \t].*:$/ { inside = 0 } inside')
     grep -q 'symbol stub for: ___stack_chk_fail$' <<<"$main_code" || fail "$binary has no stack protector"
     if [ "$architecture" = arm64 ]; then
