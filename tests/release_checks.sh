@@ -455,11 +455,11 @@ qemu_program()
 }
 
 # What packaging/release leaves: its twenty-two files and nothing else, the
-# checksums right, each static tarball's binary static, of its kind and
+# checksums right, each static tarball's binaries static, of their kind and
 # reporting right (the emulated ones under qemu-user with no sysroot), each
 # package sound (the emulated ones under qemu-user with the cross
 # compiler's C library) with the dependencies that the README gives, and
-# the Windows zip's files, imports and report under Wine.
+# the Windows zip's files, imports, report and record under Wine.
 release_artifacts()
 {
     local release=$1 version=$2 scratch=$3
@@ -552,8 +552,8 @@ entropy_${version}_s390x.deb"
 }
 
 # In a Debian 11 root, with glibc 2.31, the x86_64 and i686 static binaries
-# of both programs report right, and a binary linked against this system's C library does
-# not start, which shows that the root can tell them apart.
+# of both programs report right, and a binary linked against this system's
+# C library does not start, which shows that the root can tell them apart.
 old_system()
 {
     local release=$1 version=$2 dynamic=$3 scratch=$4
@@ -666,8 +666,8 @@ debian_install()
 # project's settings. Installed with rpm into a root of its own, which has
 # only the folders that an RPM system's filesystem package owns, its two
 # programs are the tarball's static binaries and report right (the foreign
-# ones under qemu-user, installed with --ignorearch); erased, it leaves the root as it
-# found it, rpm's database aside.
+# ones under qemu-user, installed with --ignorearch); erased, it leaves the
+# root as it found it, rpm's database aside.
 rpm_packages()
 {
     local release=$1 version=$2 scratch=$3
