@@ -524,12 +524,13 @@ entropy_${version}_s390x.deb"
 
     # The processor and the cross compiler's triplet of each emulated Debian
     # architecture. The releases that the README names are those whose
-    # libc6 meets the dependencies; on armhf, GCC's arithmetic and unwinding
-    # routines come from libgcc_s.
+    # libc6 meets the dependencies. GCC's runtime and C++ library, which
+    # entropy-scan links (and on armhf entropy too, for GCC's arithmetic and
+    # unwinding routines), are asked at versions that Debian 12's own meet.
     local -A target=([arm64]="aarch64 aarch64-linux-gnu" [armhf]="armv7 arm-linux-gnueabihf"
         [s390x]="s390x s390x-linux-gnu" [ppc64el]="ppc64le powerpc64le-linux-gnu")
-    local -A depends=([armhf]="libc6 (>= 2.34), libgcc-s1 (>= 3.5)")
-    local architecture deb processor triplet expected_depends
+    local pattern='^libc6 \(>= 2\.34\), libgcc-s1 \(>= ([0-9.]+)\), libstdc\+\+6 \(>= ([0-9.]+)\)$'
+    local architecture deb processor triplet depends
     for architecture in amd64 i386 arm64 armhf s390x ppc64el; do
         deb="$release/entropy_${version}_$architecture.deb"
         runner=()
@@ -539,9 +540,12 @@ entropy_${version}_s390x.deb"
             runner=("$emulator" -L "/usr/$triplet" -E "LD_LIBRARY_PATH=/usr/$triplet/lib")
         fi
         check_debian_package "$deb" "$version" "$architecture" "$scratch/$architecture" "${runner[@]}"
-        expected_depends=${depends[$architecture]:-"libc6 (>= 2.34)"}
-        [ "$(dpkg-deb -f "$deb" Depends)" = "$expected_depends" ] ||
-            fail "$deb depends on $(dpkg-deb -f "$deb" Depends), not $expected_depends"
+        depends=$(dpkg-deb -f "$deb" Depends)
+        [[ $depends =~ $pattern ]] ||
+            fail "$deb depends on $depends, not on libc6 (>= 2.34), libgcc-s1 and libstdc++6 alone"
+        dpkg --compare-versions "${BASH_REMATCH[1]}" le "$(dpkg-query -W -f='${Version}' libgcc-s1)" &&
+            dpkg --compare-versions "${BASH_REMATCH[2]}" le "$(dpkg-query -W -f='${Version}' libstdc++6)" ||
+            fail "$deb depends on $depends, newer than Debian 12's libgcc-s1 or libstdc++6"
     done
 
     # The Windows program under Wine, as the suite runs it.
