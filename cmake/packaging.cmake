@@ -17,7 +17,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "occurs and prints, in French, the order-0 Shannon entropy of that"
     "distribution in bits per byte, together with the whole percentage by"
     "which an optimal code would shrink the file compared with 8 bits per"
-    "byte. Every step of the computation has a fixed precision.")
+    "byte. Every step of the computation has a fixed precision."
+    "entropy-scan measures many files at once, walks directories and writes"
+    "tab-separated, CSV or JSON records.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # The staging folders take the umask otherwise.

@@ -46,4 +46,4 @@ add_custom_target(rpm
         --define "_rpmfilename %{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm"
         ${PROJECT_BINARY_DIR}/entropy.rpmspec
     VERBATIM)
-add_dependencies(rpm entropy)
+add_dependencies(rpm entropy entropy-scan)

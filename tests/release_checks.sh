@@ -7,7 +7,7 @@
 #   release_checks.sh windows-manifest WINDRES EXE MANIFEST SCRATCH
 #   release_checks.sh windows-count OBJDUMP EXE
 #   release_checks.sh windows-time-stamp EXE
-#   release_checks.sh windows-resource-depends MAKE BUILD_DIR MANIFEST
+#   release_checks.sh windows-resource-depends MAKE BUILD_DIR MANIFEST TARGET_DIR RESOURCE
 #   release_checks.sh debian-package BUILD_DIR VERSION SCRATCH
 #   release_checks.sh binary-tarball BUILD_DIR VERSION SCRATCH
 #   release_checks.sh windows-zip BUILD_DIR VERSION SCRATCH OBJDUMP RUNNER...
@@ -260,18 +260,19 @@ windows_time_stamp()
     echo "no link time: $exe"
 }
 
-# The program's resources are compiled again when MANIFEST changes: what
+# A program's resources are compiled again when MANIFEST changes: what
 # MAKE would run for them were MANIFEST new holds the resource compiler.
-# Asked of the program's own makefile in BUILD_DIR, as make passes -W to no
+# Asked of the program's own makefile in TARGET_DIR, its folder under
+# BUILD_DIR, for its RESOURCE object there, as make passes -W to no
 # sub-make.
 windows_resource_depends()
 {
-    local make=$1 build=$2 manifest=$3
+    local make=$1 build=$2 manifest=$3 target=$4 resource=$5
     local commands
-    commands=$(cd "$build" && "$make" -n -W "$manifest" -f CMakeFiles/entropy.dir/build.make \
-        CMakeFiles/entropy.dir/entropy.rc.res) || fail "make cannot tell what an edit of $manifest rebuilds"
-    grep -q windres <<<"$commands" || fail "an edit of $manifest does not rebuild the program's resources"
-    echo "an edit of $manifest rebuilds the program's resources"
+    commands=$(cd "$build" && "$make" -n -W "$manifest" -f "$target/build.make" \
+        "$target/$resource") || fail "make cannot tell what an edit of $manifest rebuilds"
+    grep -q windres <<<"$commands" || fail "an edit of $manifest does not rebuild the resources of $target"
+    echo "an edit of $manifest rebuilds the resources of $target"
 }
 
 # The report of a fixture, byte for byte: the command TOOL... is run on
@@ -288,10 +289,22 @@ check_report()
     cmp "$scratch/expected" "$scratch/report" || fail "$* printed another report"
 }
 
-# The package holds exactly its four files, is for ARCHITECTURE, depends on
-# the C library, has a changelog of its version and maintainer, its tool,
-# run through RUNNER... if one is given, reports right, and lintian finds
-# neither an error nor a warning in it.
+# entropy-scan's record of the same fixture, byte for byte, its name as
+# given: the command SCAN... is run on FIXTURE, as check_report runs TOOL.
+check_record()
+{
+    local scratch=$1 fixture=$2
+    shift 2
+    printf 'hello world\n' >"$scratch/hello.txt"
+    printf '3.02\t62\t12\t%s\n' "$fixture" >"$scratch/expected-record"
+    "$@" "$fixture" >"$scratch/record" || fail "$* exited $?"
+    cmp "$scratch/expected-record" "$scratch/record" || fail "$* printed another record"
+}
+
+# The package holds exactly its six files, is for ARCHITECTURE, depends on
+# the C library, has a changelog of its version and maintainer, its two
+# programs, run through RUNNER... if one is given, report right, and
+# lintian finds neither an error nor a warning in it.
 check_debian_package()
 {
     local deb=$1 version=$2 architecture=$3 scratch=$4
@@ -316,6 +329,7 @@ check_debian_package()
     [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Maintainer)" = "$(dpkg-deb -f "$deb" Maintainer)" ] ||
         fail "the changelog is not signed by the package's maintainer"
     check_report "$scratch" "$scratch/hello.txt" "$@" "$scratch/root/usr/bin/entropy"
+    check_record "$scratch" "$scratch/hello.txt" "$@" "$scratch/root/usr/bin/entropy-scan"
     if command -v lintian >/dev/null; then
         # lintian leaves files in its temporary folder: the scratch one.
         mkdir -p "$scratch/tmp"
@@ -326,9 +340,9 @@ check_debian_package()
     echo "package checked: $deb"
 }
 
-# The tarball holds exactly its four files, the manual page uncompressed, and
-# its tool, stripped of its symbol table and, run through RUNNER... if one
-# is given, reporting right.
+# The tarball holds exactly its six files, the manual pages uncompressed,
+# and its two programs, stripped of their symbol tables and, run through
+# RUNNER... if one is given, reporting right.
 check_binary_tarball()
 {
     local tarball=$1 scratch=$2
@@ -346,18 +360,20 @@ check_binary_tarball()
     local files
     files=$(cd "$root" && find . ! -type d | LC_ALL=C sort)
     [ "$files" = "$expected" ] || fail "$tarball holds $files"
-    local sections
-    sections=$(readelf -SW "$root/bin/entropy") || fail "readelf cannot read $root/bin/entropy"
-    ! grep -q ' \.symtab ' <<<"$sections" || fail "$tarball holds an unstripped binary"
+    local program sections
+    for program in entropy entropy-scan; do
+        sections=$(readelf -SW "$root/bin/$program") || fail "readelf cannot read $root/bin/$program"
+        ! grep -q ' \.symtab ' <<<"$sections" || fail "$tarball holds an unstripped $program"
+    done
     check_report "$scratch" "$scratch/hello.txt" "$@" "$root/bin/entropy"
+    check_record "$scratch" "$scratch/hello.txt" "$@" "$root/bin/entropy-scan"
     echo "tarball checked: $tarball"
 }
 
-# The zip holds exactly its four files, the program needs system DLLs
-# only and carries the source's manifest, the manual page reads as text,
-# and the program, run through
-# RUNNER..., reports right on a fixture named relative to its folder, as
-# Windows programs take names.
+# The zip holds exactly its six files, each program needs system DLLs only
+# and carries the source's manifest, each manual page reads as text, and
+# the programs, run through RUNNER..., report right on a fixture named
+# relative to their folder, as Windows programs take names.
 check_windows_zip()
 {
     local zip=$1 scratch=$2 objdump=$3
@@ -370,19 +386,26 @@ check_windows_zip()
     name=$(basename "$zip" .zip)
     local expected="$name/LICENSE.txt
 $name/changelog.txt
+$name/entropy-scan.exe
+$name/entropy-scan.txt
 $name/entropy.exe
 $name/entropy.txt"
     local files
     files=$(cd "$scratch" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
     [ "$files" = "$expected" ] || fail "$zip holds $files"
-    local root="$scratch/$name"
-    windows_static "$objdump" "$root/entropy.exe"
-    # binutils' programs for a target share their prefix.
-    windows_manifest "${objdump%objdump}windres" "$root/entropy.exe" \
-        "$(cd "$(dirname "$0")/.." && pwd)/entropy.manifest" "$scratch/manifest"
+    local root="$scratch/$name" program
+    for program in entropy entropy-scan; do
+        windows_static "$objdump" "$root/$program.exe"
+        # binutils' programs for a target share their prefix.
+        windows_manifest "${objdump%objdump}windres" "$root/$program.exe" \
+            "$(cd "$(dirname "$0")/.." && pwd)/entropy.manifest" "$scratch/manifest"
+    done
     grep -q 'Un codage optimal améliorerait le stockage' "$root/entropy.txt" ||
         fail "$root/entropy.txt is not the manual page as text"
+    grep -q '^ *entropy-scan - ' "$root/entropy-scan.txt" ||
+        fail "$root/entropy-scan.txt is not the manual page as text"
     (cd "$scratch" && check_report "$scratch" hello.txt "$@" "$root/entropy.exe")
+    (cd "$scratch" && check_record "$scratch" hello.txt "$@" "$root/entropy-scan.exe")
     echo "zip checked: $zip"
 }
 
@@ -435,11 +458,11 @@ qemu_program()
 }
 
 # What packaging/release leaves: its twenty-two files and nothing else, the
-# checksums right, each static tarball's binary static, of its kind and
+# checksums right, each static tarball's binaries static, of their kind and
 # reporting right (the emulated ones under qemu-user with no sysroot), each
 # package sound (the emulated ones under qemu-user with the cross
 # compiler's C library) with the dependencies that the README gives, and
-# the Windows zip's files, imports and report under Wine.
+# the Windows zip's files, imports, report and record under Wine.
 release_artifacts()
 {
     local release=$1 version=$2 scratch=$3
@@ -485,7 +508,7 @@ entropy_${version}_s390x.deb"
         [ppc64le]=static-executable)
     local -A kernel=([x86_64]=3.2.0 [i686]=3.2.0 [aarch64]=3.7.0 [armv7]=3.2.0 [riscv64]=4.15.0
         [s390x]=3.2.0 [ppc64le]=3.10.0)
-    local arch emulator runner binary
+    local arch emulator runner program binary
     for arch in x86_64 i686 aarch64 armv7 riscv64 s390x ppc64le; do
         runner=()
         if [ -n "${qemu[$arch]:-}" ]; then
@@ -494,20 +517,23 @@ entropy_${version}_s390x.deb"
         fi
         check_binary_tarball "$release/entropy-$version-linux-$arch.tar.gz" "$scratch/$arch" \
             "${runner[@]}"
-        binary="$scratch/$arch/entropy-$version-linux-$arch/bin/entropy"
-        static_binary readelf "$binary" "${kind[$arch]}"
-        grep -q "OS: Linux, ABI: ${kernel[$arch]}\$" <<<"$(readelf -nW "$binary")" ||
-            fail "$binary does not name Linux ${kernel[$arch]} as its oldest kernel"
+        for program in entropy entropy-scan; do
+            binary="$scratch/$arch/entropy-$version-linux-$arch/bin/$program"
+            static_binary readelf "$binary" "${kind[$arch]}"
+            grep -q "OS: Linux, ABI: ${kernel[$arch]}\$" <<<"$(readelf -nW "$binary")" ||
+                fail "$binary does not name Linux ${kernel[$arch]} as its oldest kernel"
+        done
     done
 
     # The processor and the cross compiler's triplet of each emulated Debian
     # architecture. The releases that the README names are those whose
-    # libc6 meets the dependencies; on armhf, GCC's arithmetic and unwinding
-    # routines come from libgcc_s.
+    # libc6 meets the dependencies. GCC's runtime and C++ library, which
+    # entropy-scan links (and on armhf entropy too, for GCC's arithmetic and
+    # unwinding routines), are asked at versions that Debian 12's own meet.
     local -A target=([arm64]="aarch64 aarch64-linux-gnu" [armhf]="armv7 arm-linux-gnueabihf"
         [s390x]="s390x s390x-linux-gnu" [ppc64el]="ppc64le powerpc64le-linux-gnu")
-    local -A depends=([armhf]="libc6 (>= 2.34), libgcc-s1 (>= 3.5)")
-    local architecture deb processor triplet expected_depends
+    local pattern='^libc6 \(>= 2\.34\), libgcc-s1 \(>= ([0-9.]+)\), libstdc\+\+6 \(>= ([0-9.]+)\)$'
+    local architecture deb processor triplet depends
     for architecture in amd64 i386 arm64 armhf s390x ppc64el; do
         deb="$release/entropy_${version}_$architecture.deb"
         runner=()
@@ -517,9 +543,12 @@ entropy_${version}_s390x.deb"
             runner=("$emulator" -L "/usr/$triplet" -E "LD_LIBRARY_PATH=/usr/$triplet/lib")
         fi
         check_debian_package "$deb" "$version" "$architecture" "$scratch/$architecture" "${runner[@]}"
-        expected_depends=${depends[$architecture]:-"libc6 (>= 2.34)"}
-        [ "$(dpkg-deb -f "$deb" Depends)" = "$expected_depends" ] ||
-            fail "$deb depends on $(dpkg-deb -f "$deb" Depends), not $expected_depends"
+        depends=$(dpkg-deb -f "$deb" Depends)
+        [[ $depends =~ $pattern ]] ||
+            fail "$deb depends on $depends, not on libc6 (>= 2.34), libgcc-s1 and libstdc++6 alone"
+        dpkg --compare-versions "${BASH_REMATCH[1]}" le "$(dpkg-query -W -f='${Version}' libgcc-s1)" &&
+            dpkg --compare-versions "${BASH_REMATCH[2]}" le "$(dpkg-query -W -f='${Version}' libstdc++6)" ||
+            fail "$deb depends on $depends, newer than Debian 12's libgcc-s1 or libstdc++6"
     done
 
     # The Windows program under Wine, as the suite runs it.
@@ -530,8 +559,8 @@ entropy_${version}_s390x.deb"
 }
 
 # In a Debian 11 root, with glibc 2.31, the x86_64 and i686 static binaries
-# report right, and a binary linked against this system's C library does
-# not start, which shows that the root can tell them apart.
+# of both programs report right, and a binary linked against this system's
+# C library does not start, which shows that the root can tell them apart.
 old_system()
 {
     local release=$1 version=$2 dynamic=$3 scratch=$4
@@ -550,6 +579,8 @@ old_system()
         tar -xzf "$release/entropy-$version-linux-$arch.tar.gz" -C "$inside"
         check_report "$inside" /tmp/entropy-check/hello.txt \
             chroot "$root" "/tmp/entropy-check/entropy-$version-linux-$arch/bin/entropy"
+        check_record "$inside" /tmp/entropy-check/hello.txt \
+            chroot "$root" "/tmp/entropy-check/entropy-$version-linux-$arch/bin/entropy-scan"
         echo "runs in Debian 11: entropy-$version-linux-$arch"
     done
     cp "$dynamic" "$inside/dynamic-entropy"
@@ -618,16 +649,20 @@ source_release()
     echo "source tarball and reproducible release checked in $scratch"
 }
 
-# The package installs with apt, its tool reports right from the system's
-# path, and it goes again without a trace.
+# The package installs with apt, its programs report right from the
+# system's path, and it goes again without a trace.
 debian_install()
 {
     local deb=$1 scratch=$2
     rm -rf "$scratch" && mkdir -p "$scratch"
     apt-get install -y "$(realpath "$deb")" >/dev/null
     check_report "$scratch" "$scratch/hello.txt" /usr/bin/entropy
+    check_record "$scratch" "$scratch/hello.txt" /usr/bin/entropy-scan
     apt-get purge -y entropy >/dev/null
-    [ ! -e /usr/bin/entropy ] || fail "/usr/bin/entropy is left after purging the package"
+    local program
+    for program in /usr/bin/entropy /usr/bin/entropy-scan; do
+        [ ! -e "$program" ] || fail "$program is left after purging the package"
+    done
     echo "package installed, run and removed: $deb"
 }
 
@@ -668,10 +703,10 @@ uninstall()
 # such, the changelog's last entry of its version by its packager, no
 # requirement but rpm's own features, and clean for rpmlint with the
 # project's settings. Installed with rpm into a root of its own, which has
-# only the folders that an RPM system's filesystem package owns, its tool is
-# the tarball's static binary and reports right (the foreign ones under
-# qemu-user, installed with --ignorearch); erased, it leaves the root as it
-# found it, rpm's database aside.
+# only the folders that an RPM system's filesystem package owns, its two
+# programs are the tarball's static binaries and report right (the foreign
+# ones under qemu-user, installed with --ignorearch); erased, it leaves the
+# root as it found it, rpm's database aside.
 rpm_packages()
 {
     local release=$1 version=$2 scratch=$3
@@ -682,12 +717,14 @@ rpm_packages()
         [s390x]=qemu-s390x [ppc64le]=qemu-ppc64le)
     local -A tarball_arch=([armv7hl]=armv7)
     local expected='/usr/bin/entropy
+/usr/bin/entropy-scan
 /usr/share/doc/entropy
 /usr/share/doc/entropy/changelog
 /usr/share/licenses/entropy
 /usr/share/licenses/entropy/LICENSE
+/usr/share/man/man1/entropy-scan.1.gz
 /usr/share/man/man1/entropy.1.gz'
-    local arch package work root files unexpected lint tarball
+    local arch package work root files unexpected lint tarball program
     local rpm_root=()
     for arch in x86_64 i686 aarch64 armv7hl riscv64 s390x ppc64le; do
         package="$release/entropy-$version-1.$arch.rpm"
@@ -727,10 +764,13 @@ rpm_packages()
             fail "rpm cannot install $package"
         }
         check_report "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy"
+        check_record "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy-scan"
         tarball="entropy-$version-linux-${tarball_arch[$arch]:-$arch}"
         tar -xzf "$release/$tarball.tar.gz" -C "$work"
-        cmp "$work/$tarball/bin/entropy" "$root/usr/bin/entropy" ||
-            fail "$package does not hold the binary of $tarball.tar.gz"
+        for program in entropy entropy-scan; do
+            cmp "$work/$tarball/bin/$program" "$root/usr/bin/$program" ||
+                fail "$package does not hold the $program of $tarball.tar.gz"
+        done
         "${rpm_root[@]}" -e entropy >"$work/erase.log" 2>&1 || {
             cat "$work/erase.log"
             fail "rpm cannot erase the package of $package"
@@ -804,8 +844,10 @@ macos_binary()
     local libraries
     libraries=$("$objdump" --macho --dylibs-used "$binary" | tail -n +2 | awk '{ print $1 }' | grep -vx /usr/lib/libc++.1.dylib)
     [ "$libraries" = /usr/lib/libSystem.B.dylib ] || fail "$binary links to $libraries"
+    # main alone: over the whole section, llvm-objdump 14 stops at a symbol
+    # that lies before it, as the ___dso_handle that threads bring does.
     local main_code
-    main_code=$("$objdump" --macho -d --no-show-raw-insn "$binary" |
+    main_code=$("$objdump" --macho -d --no-show-raw-insn --dis-symname _main "$binary" |
         awk '/^_main:$/ { inside = 1; next } /^[^ \t].*:$/ { inside = 0 } inside')
     grep -q 'symbol stub for: ___stack_chk_fail$' <<<"$main_code" || fail "$binary has no stack protector"
     if [ "$architecture" = arm64 ]; then
