@@ -451,45 +451,42 @@ binary_tarball()
     check_binary_tarball "${tarballs[0]}" "$scratch/checked"
 }
 
+# The columns of cmake/targets.json that targets.py prints.
+targets()
+{
+    /usr/bin/python3 "$(cd "$(dirname "$0")/.." && pwd)/cmake/targets.py" "$@"
+}
+
 # The qemu-user program NAME on this machine.
 qemu_program()
 {
     command -v "$1-static" || command -v "$1" || fail "no $1"
 }
 
-# What packaging/release leaves: its twenty-two files and nothing else, the
-# checksums right, each static tarball's binaries static, of their kind and
-# reporting right (the emulated ones under qemu-user with no sysroot), each
-# package sound (the emulated ones under qemu-user with the cross
-# compiler's C library) with the dependencies that the README gives, and
-# the Windows zip's files, imports, report and record under Wine.
+# What packaging/release leaves: the files that cmake/targets.json lists
+# and nothing else, the checksums right, each static tarball's binaries
+# static, of their kind and reporting right (the emulated ones under
+# qemu-user with no sysroot), each package sound (the emulated ones under
+# qemu-user with the cross compiler's C library) with the dependencies that
+# the README gives, and the Windows zip's files, imports, report and record
+# under Wine.
 release_artifacts()
 {
     local release=$1 version=$2 scratch=$3
     rm -rf "$scratch" && mkdir -p "$scratch"
-    local expected="SHA256SUMS
-entropy-$version-1.aarch64.rpm
-entropy-$version-1.armv7hl.rpm
-entropy-$version-1.i686.rpm
-entropy-$version-1.ppc64le.rpm
-entropy-$version-1.riscv64.rpm
-entropy-$version-1.s390x.rpm
-entropy-$version-1.x86_64.rpm
-entropy-$version-linux-aarch64.tar.gz
-entropy-$version-linux-armv7.tar.gz
-entropy-$version-linux-i686.tar.gz
-entropy-$version-linux-ppc64le.tar.gz
-entropy-$version-linux-riscv64.tar.gz
-entropy-$version-linux-s390x.tar.gz
-entropy-$version-linux-x86_64.tar.gz
-entropy-$version-windows-x86_64.zip
-entropy-$version.tar.gz
-entropy_${version}_amd64.deb
-entropy_${version}_arm64.deb
-entropy_${version}_armhf.deb
-entropy_${version}_i386.deb
-entropy_${version}_ppc64el.deb
-entropy_${version}_s390x.deb"
+    local rpms tarballs debs zips expected
+    rpms=$(targets column rpm --release rpm)
+    tarballs=$(targets column processor --release tarball)
+    debs=$(targets column debian --release deb)
+    zips=$(targets column processor --release zip)
+    expected=$(
+        printf '%s\n' SHA256SUMS "entropy-$version.tar.gz"
+        sed "s/.*/entropy-$version-1.&.rpm/" <<<"$rpms"
+        sed "s/.*/entropy-$version-linux-&.tar.gz/" <<<"$tarballs"
+        sed "s/.*/entropy_${version}_&.deb/" <<<"$debs"
+        sed "s/.*/entropy-$version-windows-&.zip/" <<<"$zips"
+    )
+    expected=$(LC_ALL=C sort <<<"$expected")
     local files
     files=$(cd "$release" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
     [ "$files" = "$expected" ] || fail "the release holds $files"
@@ -501,45 +498,37 @@ entropy_${version}_s390x.deb"
     # The qemu program of each emulated processor, as the tarballs name it,
     # and each binary's kind and the oldest kernel that its ELF note names,
     # as the README gives them.
-    local -A qemu=([aarch64]=qemu-aarch64 [armv7]=qemu-arm [riscv64]=qemu-riscv64
-        [s390x]=qemu-s390x [ppc64le]=qemu-ppc64le)
-    local -A kind=([x86_64]=static-pie [i686]=static-pie [aarch64]=static-pie
-        [armv7]=static-executable [riscv64]=static-executable [s390x]=static-executable
-        [ppc64le]=static-executable)
-    local -A kernel=([x86_64]=3.2.0 [i686]=3.2.0 [aarch64]=3.7.0 [armv7]=3.2.0 [riscv64]=4.15.0
-        [s390x]=3.2.0 [ppc64le]=3.10.0)
-    local arch emulator runner program binary
-    for arch in x86_64 i686 aarch64 armv7 riscv64 s390x ppc64le; do
+    local rows arch qemu kind kernel emulator runner program binary
+    rows=$(targets column processor qemu static_kind oldest_kernel --release tarball)
+    while read -r arch qemu kind kernel <&3; do
         runner=()
-        if [ -n "${qemu[$arch]:-}" ]; then
-            emulator=$(qemu_program "${qemu[$arch]}")
+        if [ "$qemu" != - ]; then
+            emulator=$(qemu_program "$qemu")
             runner=("$emulator")
         fi
         check_binary_tarball "$release/entropy-$version-linux-$arch.tar.gz" "$scratch/$arch" \
             "${runner[@]}"
         for program in entropy entropy-scan; do
             binary="$scratch/$arch/entropy-$version-linux-$arch/bin/$program"
-            static_binary readelf "$binary" "${kind[$arch]}"
-            grep -q "OS: Linux, ABI: ${kernel[$arch]}\$" <<<"$(readelf -nW "$binary")" ||
-                fail "$binary does not name Linux ${kernel[$arch]} as its oldest kernel"
+            static_binary readelf "$binary" "$kind"
+            grep -q "OS: Linux, ABI: $kernel\$" <<<"$(readelf -nW "$binary")" ||
+                fail "$binary does not name Linux $kernel as its oldest kernel"
         done
-    done
+    done 3<<<"$rows"
 
     # The processor and the cross compiler's triplet of each emulated Debian
     # architecture. The releases that the README names are those whose
     # libc6 meets the dependencies. GCC's runtime and C++ library, which
     # entropy-scan links (and on armhf entropy too, for GCC's arithmetic and
     # unwinding routines), are asked at versions that Debian 12's own meet.
-    local -A target=([arm64]="aarch64 aarch64-linux-gnu" [armhf]="armv7 arm-linux-gnueabihf"
-        [s390x]="s390x s390x-linux-gnu" [ppc64el]="ppc64le powerpc64le-linux-gnu")
     local pattern='^libc6 \(>= 2\.34\), libgcc-s1 \(>= ([0-9.]+)\), libstdc\+\+6 \(>= ([0-9.]+)\)$'
-    local architecture deb processor triplet depends
-    for architecture in amd64 i386 arm64 armhf s390x ppc64el; do
+    local architecture deb triplet depends
+    rows=$(targets column debian qemu triplet --release deb)
+    while read -r architecture qemu triplet <&3; do
         deb="$release/entropy_${version}_$architecture.deb"
         runner=()
-        if [ -n "${target[$architecture]:-}" ]; then
-            read -r processor triplet <<<"${target[$architecture]}"
-            emulator=$(qemu_program "${qemu[$processor]}")
+        if [ "$qemu" != - ]; then
+            emulator=$(qemu_program "$qemu")
             runner=("$emulator" -L "/usr/$triplet" -E "LD_LIBRARY_PATH=/usr/$triplet/lib")
         fi
         check_debian_package "$deb" "$version" "$architecture" "$scratch/$architecture" "${runner[@]}"
@@ -549,10 +538,10 @@ entropy_${version}_s390x.deb"
         dpkg --compare-versions "${BASH_REMATCH[1]}" le "$(dpkg-query -W -f='${Version}' libgcc-s1)" &&
             dpkg --compare-versions "${BASH_REMATCH[2]}" le "$(dpkg-query -W -f='${Version}' libstdc++6)" ||
             fail "$deb depends on $depends, newer than Debian 12's libgcc-s1 or libstdc++6"
-    done
+    done 3<<<"$rows"
 
     # The Windows program under Wine, as the suite runs it.
-    check_windows_zip "$release/entropy-$version-windows-x86_64.zip" "$scratch/windows" \
+    check_windows_zip "$release/entropy-$version-windows-$zips.zip" "$scratch/windows" \
         x86_64-w64-mingw32-objdump "$(cd "$(dirname "$0")/.." && pwd)/cmake/wine-run" /usr/lib/wine/wine64 \
         /usr/lib/wine/wineserver64
     echo "release checked: $release"
@@ -574,15 +563,17 @@ old_system()
     fi
     local inside="$root/tmp/entropy-check"
     rm -rf "$inside" && mkdir -p "$inside"
-    local arch
-    for arch in x86_64 i686; do
+    local rows arch qemu
+    rows=$(targets column processor qemu --release tarball --system Linux)
+    while read -r arch qemu <&3; do
+        [ "$qemu" = - ] || continue
         tar -xzf "$release/entropy-$version-linux-$arch.tar.gz" -C "$inside"
         check_report "$inside" /tmp/entropy-check/hello.txt \
             chroot "$root" "/tmp/entropy-check/entropy-$version-linux-$arch/bin/entropy"
         check_record "$inside" /tmp/entropy-check/hello.txt \
             chroot "$root" "/tmp/entropy-check/entropy-$version-linux-$arch/bin/entropy-scan"
         echo "runs in Debian 11: entropy-$version-linux-$arch"
-    done
+    done 3<<<"$rows"
     cp "$dynamic" "$inside/dynamic-entropy"
     if chroot "$root" /tmp/entropy-check/dynamic-entropy /tmp/entropy-check/hello.txt \
         >"$inside/dynamic.out" 2>"$inside/dynamic.err"; then
@@ -713,9 +704,6 @@ rpm_packages()
     rm -rf "$scratch" && mkdir -p "$scratch"
     local lint_settings
     lint_settings="$(cd "$(dirname "$0")/.." && pwd)/packaging/rpmlint.toml"
-    local -A qemu=([aarch64]=qemu-aarch64 [armv7hl]=qemu-arm [riscv64]=qemu-riscv64
-        [s390x]=qemu-s390x [ppc64le]=qemu-ppc64le)
-    local -A tarball_arch=([armv7hl]=armv7)
     local expected='/usr/bin/entropy
 /usr/bin/entropy-scan
 /usr/share/doc/entropy
@@ -724,9 +712,10 @@ rpm_packages()
 /usr/share/licenses/entropy/LICENSE
 /usr/share/man/man1/entropy-scan.1.gz
 /usr/share/man/man1/entropy.1.gz'
-    local arch package work root files unexpected lint tarball program
+    local rows arch processor qemu package work root files unexpected lint tarball program
     local rpm_root=()
-    for arch in x86_64 i686 aarch64 armv7hl riscv64 s390x ppc64le; do
+    rows=$(targets column rpm processor qemu --release rpm)
+    while read -r arch processor qemu <&3; do
         package="$release/entropy-$version-1.$arch.rpm"
         [ -f "$package" ] || fail "no $package"
         [ "$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$package")" = "entropy $version 1 $arch" ] ||
@@ -755,9 +744,9 @@ rpm_packages()
         "${rpm_root[@]}" --initdb
         (cd "$root" && find . ! -path './var/lib/rpm/*' | LC_ALL=C sort) >"$work/before"
         local install=("${rpm_root[@]}" -i) runner=()
-        if [ -n "${qemu[$arch]:-}" ]; then
+        if [ "$qemu" != - ]; then
             install+=(--ignorearch)
-            runner=("$(qemu_program "${qemu[$arch]}")")
+            runner=("$(qemu_program "$qemu")")
         fi
         "${install[@]}" "$package" >"$work/install.log" 2>&1 || {
             cat "$work/install.log"
@@ -765,7 +754,7 @@ rpm_packages()
         }
         check_report "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy"
         check_record "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy-scan"
-        tarball="entropy-$version-linux-${tarball_arch[$arch]:-$arch}"
+        tarball="entropy-$version-linux-$processor"
         tar -xzf "$release/$tarball.tar.gz" -C "$work"
         for program in entropy entropy-scan; do
             cmp "$work/$tarball/bin/$program" "$root/usr/bin/$program" ||
@@ -778,7 +767,7 @@ rpm_packages()
         (cd "$root" && find . ! -path './var/lib/rpm/*' | LC_ALL=C sort) >"$work/after"
         diff "$work/before" "$work/after" || fail "erasing $package leaves the root changed"
         echo "rpm package checked, installed, run and erased: $package"
-    done
+    done 3<<<"$rows"
 }
 
 # With neither GoogleTest nor groff to be found, as on a machine with only

@@ -1,0 +1,28 @@
+# Reads cmake/targets.json, the table of targets, which names each target
+# once. entropy_linux_target(PROCESSOR PREFIX FIELD...) sets PREFIX_FIELD
+# to each FIELD of the first Linux target on PROCESSOR, empty where that
+# target has none or no Linux target runs on PROCESSOR.
+function(entropy_linux_target processor prefix)
+    file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/targets.json table)
+    string(JSON count LENGTH "${table}" targets)
+    math(EXPR last "${count} - 1")
+    set(found "")
+    foreach(index RANGE ${last})
+        string(JSON system GET "${table}" targets ${index} system)
+        string(JSON target_processor GET "${table}" targets ${index} processor)
+        if(system STREQUAL "Linux" AND target_processor STREQUAL processor)
+            set(found ${index})
+            break()
+        endif()
+    endforeach()
+    foreach(field IN LISTS ARGN)
+        set(value "")
+        if(NOT found STREQUAL "")
+            string(JSON value ERROR_VARIABLE missing GET "${table}" targets ${found} ${field})
+            if(missing)
+                set(value "")
+            endif()
+        endif()
+        set(${prefix}_${field} "${value}" PARENT_SCOPE)
+    endforeach()
+endfunction()
