@@ -147,12 +147,13 @@ windows_hardening()
     local dll_characteristics characteristics
     dll_characteristics=$(awk '$1 == "DllCharacteristics" { print $2; exit }' <<<"$headers")
     characteristics=$(awk '$1 == "Characteristics" { print $2; exit }' <<<"$headers")
-    [ -n "$dll_characteristics" ] && [ -n "$characteristics" ] || fail "$exe has no PE optional header"
+    [ -n "$dll_characteristics" ] || fail "$exe has no PE optional header"
+    [ -n "$characteristics" ] || fail "$exe has no PE optional header"
     (((0x$dll_characteristics & 0x0040) != 0)) || fail "$exe is not marked DYNAMIC_BASE (ASLR)"
     (((0x$dll_characteristics & 0x0020) != 0)) || fail "$exe is not marked HIGH_ENTROPY_VA"
     (((0x$dll_characteristics & 0x0100) != 0)) || fail "$exe is not marked NX_COMPAT (DEP)"
     # ASLR moves only an image that keeps its relocations.
-    ((($characteristics & 0x0001) == 0)) || fail "$exe has its relocations stripped"
+    (((characteristics & 0x0001) == 0)) || fail "$exe has its relocations stripped"
     grep -Eq 'Entry 5 [0-9a-f]+ 0*[1-9a-f][0-9a-f]* Base Relocation Directory' <<<"$headers" ||
         fail "$exe has an empty base relocation directory"
     # The C runtime holds its own calls to __stack_chk_fail, so the symbol
@@ -474,17 +475,17 @@ release_artifacts()
 {
     local release=$1 version=$2 scratch=$3
     rm -rf "$scratch" && mkdir -p "$scratch"
-    local rpms tarballs debs zips expected
+    local rpms tarballs debs zips name expected
     rpms=$(targets column rpm --release rpm)
     tarballs=$(targets column processor --release tarball)
     debs=$(targets column debian --release deb)
     zips=$(targets column processor --release zip)
     expected=$(
         printf '%s\n' SHA256SUMS "entropy-$version.tar.gz"
-        sed "s/.*/entropy-$version-1.&.rpm/" <<<"$rpms"
-        sed "s/.*/entropy-$version-linux-&.tar.gz/" <<<"$tarballs"
-        sed "s/.*/entropy_${version}_&.deb/" <<<"$debs"
-        sed "s/.*/entropy-$version-windows-&.zip/" <<<"$zips"
+        for name in $rpms; do echo "entropy-$version-1.$name.rpm"; done
+        for name in $tarballs; do echo "entropy-$version-linux-$name.tar.gz"; done
+        for name in $debs; do echo "entropy_${version}_$name.deb"; done
+        for name in $zips; do echo "entropy-$version-windows-$name.zip"; done
     )
     expected=$(LC_ALL=C sort <<<"$expected")
     local files
@@ -535,9 +536,10 @@ release_artifacts()
         depends=$(dpkg-deb -f "$deb" Depends)
         [[ $depends =~ $pattern ]] ||
             fail "$deb depends on $depends, not on libc6 (>= 2.34), libgcc-s1 and libstdc++6 alone"
-        dpkg --compare-versions "${BASH_REMATCH[1]}" le "$(dpkg-query -W -f='${Version}' libgcc-s1)" &&
-            dpkg --compare-versions "${BASH_REMATCH[2]}" le "$(dpkg-query -W -f='${Version}' libstdc++6)" ||
+        if ! dpkg --compare-versions "${BASH_REMATCH[1]}" le "$(dpkg-query -W -f='${Version}' libgcc-s1)" ||
+            ! dpkg --compare-versions "${BASH_REMATCH[2]}" le "$(dpkg-query -W -f='${Version}' libstdc++6)"; then
             fail "$deb depends on $depends, newer than Debian 12's libgcc-s1 or libstdc++6"
+        fi
     done 3<<<"$rows"
 
     # The Windows program under Wine, as the suite runs it.
@@ -869,8 +871,8 @@ macos_signature()
             directory=$((offset + $(big_endian "$binary" $((offset + 16 + 8 * slot)))))
         fi
     done
-    [ -n "$directory" ] && [ "$(big_endian "$binary" "$directory")" = $((0xfade0c02)) ] ||
-        fail "$binary's signature has no code directory"
+    [ -n "$directory" ] || fail "$binary's signature has no code directory"
+    [ "$(big_endian "$binary" "$directory")" = $((0xfade0c02)) ] || fail "$binary's signature has no code directory"
     local flags hashes slots limit hash_size hash_type page_size
     flags=$(big_endian "$binary" $((directory + 12)))
     hashes=$((directory + $(big_endian "$binary" $((directory + 16)))))
@@ -880,7 +882,8 @@ macos_signature()
     hash_type=$(big_endian "$binary" $((directory + 37)) 1)
     page_size=$((1 << $(big_endian "$binary" $((directory + 39)) 1)))
     ((flags & 0x2)) || fail "$binary's signature is not ad hoc"
-    [ "$hash_type" = 2 ] && [ "$hash_size" = 32 ] || fail "$binary's signature does not hash with SHA-256"
+    [ "$hash_type" = 2 ] || fail "$binary's signature does not hash with SHA-256"
+    [ "$hash_size" = 32 ] || fail "$binary's signature does not hash with SHA-256"
     [ "$limit" = "$offset" ] || fail "$binary's signature covers $limit bytes, not the $offset before it"
     [ "$slots" = $(((limit + page_size - 1) / page_size)) ] || fail "$binary's signature hashes $slots pages of $limit bytes"
     # dd reads no more than the page: a reader that stops early, as head
