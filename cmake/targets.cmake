@@ -1,7 +1,8 @@
 # Reads cmake/targets.json, the table of targets, which names each target
 # once. entropy_linux_target(PROCESSOR PREFIX FIELD...) sets PREFIX_FIELD
-# to each FIELD of the first Linux target on PROCESSOR, empty where that
-# target has none or no Linux target runs on PROCESSOR.
+# to each FIELD of the first Linux target on PROCESSOR, a list for an
+# array, empty where that target has none or no Linux target runs on
+# PROCESSOR.
 function(entropy_linux_target processor prefix)
     file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/targets.json table)
     string(JSON count LENGTH "${table}" targets)
@@ -18,9 +19,17 @@ function(entropy_linux_target processor prefix)
     foreach(field IN LISTS ARGN)
         set(value "")
         if(NOT found STREQUAL "")
-            string(JSON value ERROR_VARIABLE missing GET "${table}" targets ${found} ${field})
-            if(missing)
-                set(value "")
+            string(JSON type ERROR_VARIABLE missing TYPE "${table}" targets ${found} ${field})
+            if(type STREQUAL "ARRAY")
+                string(JSON length LENGTH "${table}" targets ${found} ${field})
+                set(items 0)
+                while(items LESS length)
+                    string(JSON item GET "${table}" targets ${found} ${field} ${items})
+                    list(APPEND value "${item}")
+                    math(EXPR items "${items} + 1")
+                endwhile()
+            elseif(NOT missing)
+                string(JSON value GET "${table}" targets ${found} ${field})
             endif()
         endif()
         set(${prefix}_${field} "${value}" PARENT_SCOPE)

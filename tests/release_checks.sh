@@ -1,7 +1,5 @@
 #!/usr/bin/env bash
 # The promises of a release, one check each:
-#   release_checks.sh hardening READELF OBJDUMP BINARY pie|static-executable [fortified] [cet] [stack-clash]
-#   release_checks.sh static-binary READELF BINARY static-pie|static-executable
 #   release_checks.sh windows-hardening OBJDUMP EXE
 #   release_checks.sh windows-static OBJDUMP EXE
 #   release_checks.sh windows-manifest WINDRES EXE MANIFEST SCRATCH
@@ -19,7 +17,8 @@
 #   release_checks.sh rpm-packages RELEASE_DIR VERSION SCRATCH
 #   release_checks.sh macos-binary OBJDUMP BINARY arm64|x86_64 MINIMUM_MACOS
 #   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER [CMAKE_OPTION...]
-# The first eleven and the last run under CTest. The others need a release
+# The first nine and the last run under CTest; the ELF files' checks are
+# binary_checks/elf.py's. The others need a release
 # made by packaging/release, a Debian 11 root, the system itself, the whole
 # suite run or, for macos-binary, a macOS build, which has no suite to run;
 # so CI runs them after the suites.
@@ -31,109 +30,10 @@ fail()
     exit 1
 }
 
-# Relro and a stack protector, read from the ELF file; for a PIE, dynamic or
-# static, the bind-now and PIE flags of its dynamic section, which a static
-# executable lacks (its C library makes the relro segment read-only itself,
-# at start); and those of fortified calls, of CET (the shadow-stack
-# property and main's landing pad) and of stack-clash protection (the
-# probes of main's 64 KiB buffer) that are named. BINARY must keep its
-# symbols. Each output is read whole first: grep -q would stop reading
-# early, and under pipefail the writer's SIGPIPE would fail a sound binary.
-hardening()
-{
-    local readelf=$1 objdump=$2 binary=$3 link=$4
-    shift 4
-    grep -q GNU_RELRO <<<"$("$readelf" -lW "$binary")" || fail "$binary has no RELRO segment"
-    case $link in
-    pie)
-        local dynamic
-        dynamic=$("$readelf" -dW "$binary")
-        grep -Eq 'FLAGS_1.* NOW' <<<"$dynamic" || fail "$binary is not bound now"
-        grep -Eq 'FLAGS_1.* PIE' <<<"$dynamic" || fail "$binary is not a PIE"
-        ;;
-    static-executable) ;;
-    *) fail "no link named $link" ;;
-    esac
-    # A static binary holds the C library's own calls to __stack_chk_fail,
-    # so the symbol alone would show nothing: main's code must call it.
-    local code main_code
-    code=$("$objdump" -d --no-show-raw-insn "$binary")
-    main_code=$(awk '/^[0-9a-f]+ <main(\.cold)?>:$/ { inside = 1; next } /^$/ { inside = 0 } inside' \
-        <<<"$code")
-    # POWER's linker names its call stubs NUMBER.plt_call.SYMBOL.
-    grep -Eq '<([0-9a-f]+\.plt_call\.)?__stack_chk_fail' <<<"$main_code" ||
-        fail "$binary has no stack protector"
-    # Both symbol tables: a static binary has no dynamic one.
-    local symbols machine
-    symbols=$("$readelf" -sW "$binary")
-    machine=$("$readelf" -hW "$binary" | sed -n 's/^ *Machine: *//p')
-    local feature first_instruction probe
-    local probes=()
-    for feature in "$@"; do
-        case $feature in
-        fortified)
-            grep -Eq ' __[a-z]*printf_chk' <<<"$symbols" || fail "$binary has no fortified calls"
-            ;;
-        cet)
-            grep -Eq 'x86 feature:.*SHSTK' <<<"$("$readelf" -nW "$binary")" ||
-                fail "$binary has no CET property note"
-            # The note stays when only the C library's objects carry it:
-            # code compiled with the flag starts main with a landing pad
-            # for indirect branches.
-            first_instruction=$(awk '/^[0-9a-f]+ <main>:$/ { getline; print $2; exit }' <<<"$code")
-            case $machine in
-            *X86-64) [ "$first_instruction" = endbr64 ] ;;
-            *80386) [ "$first_instruction" = endbr32 ] ;;
-            *) fail "no CET on $machine" ;;
-            esac || fail "$binary's main does not start with a landing pad (endbr)"
-            ;;
-        stack-clash)
-            # Each page of main's frame is touched in turn, in a loop or
-            # one probe per guard area, in each processor's instructions.
-            # shellcheck disable=SC2016 # regular expressions, not expansions
-            case $machine in
-            *X86-64) probes=('sub +\$0x1000,%rsp$' '(or|mov)q +\$0x0,\(%rsp\)$') ;;
-            *80386) probes=('sub +\$0x1000,%esp$' '(or|mov)l +\$0x0,\(%esp\)$') ;;
-            AArch64) probes=('str\s+xzr, \[sp, #1024\]$') ;;
-            ARM) probes=('sub(\.w)?\s+ip, ip, #4096' 'str(\.w)?\s+r0, \[ip\]$') ;;
-            *S/390) probes=('cg\s+%r0,[0-9]+\(%r15\)$') ;;
-            PowerPC64) probes=('stdu\s+r0,-4096\(r1\)$') ;;
-            # GCC takes the flag for RISC-V but adds probes only from
-            # version 14 on.
-            RISC-V) probes=() ;;
-            *) fail "no stack-clash probes known for $machine" ;;
-            esac
-            for probe in "${probes[@]}"; do
-                grep -Eq "$probe" <<<"$main_code" ||
-                    fail "$binary's main does not probe its stack frame ($probe)"
-            done
-            ;;
-        *) fail "no hardening feature named $feature" ;;
-        esac
-    done
-    echo "hardened: $binary"
-}
-
-# No program interpreter and no shared library: the binary runs whatever C
-# library the system has, or none. It is of the KIND named: a static PIE is
-# a shared object file, a static executable an executable file.
+# The static-binary check of binary_checks/elf.py, read with pyelftools.
 static_binary()
 {
-    local readelf=$1 binary=$2 kind=$3
-    # Read first, so that a file readelf cannot read fails the check.
-    local headers dynamic
-    headers=$("$readelf" -hlW "$binary") || fail "$readelf cannot read $binary"
-    dynamic=$("$readelf" -dW "$binary") || fail "$readelf cannot read $binary"
-    ! grep -q INTERP <<<"$headers" || fail "$binary has a program interpreter"
-    ! grep -q '(NEEDED)' <<<"$dynamic" || fail "$binary needs a shared library"
-    local type
-    case $kind in
-    static-pie) type=DYN ;;
-    static-executable) type=EXEC ;;
-    *) fail "no static binary kind named $kind" ;;
-    esac
-    grep -Eq "^ *Type: +$type " <<<"$headers" || fail "$binary is not a $kind"
-    echo "$kind: $binary"
+    /usr/bin/python3 "$(dirname "$0")/binary_checks/elf.py" static-binary "$@" || exit 1
 }
 
 # ASLR with 64-bit addresses, DEP and a stack protector, read from the PE
@@ -511,7 +411,7 @@ release_artifacts()
             "${runner[@]}"
         for program in entropy entropy-scan; do
             binary="$scratch/$arch/entropy-$version-linux-$arch/bin/$program"
-            static_binary readelf "$binary" "$kind"
+            static_binary "$binary" "$kind"
             grep -q "OS: Linux, ABI: $kernel\$" <<<"$(readelf -nW "$binary")" ||
                 fail "$binary does not name Linux $kernel as its oldest kernel"
         done
@@ -901,8 +801,6 @@ macos_signature()
 check=$1
 shift
 case $check in
-hardening) hardening "$@" ;;
-static-binary) static_binary "$@" ;;
 windows-hardening) windows_hardening "$@" ;;
 windows-static) windows_static "$@" ;;
 windows-manifest) windows_manifest "$@" ;;
