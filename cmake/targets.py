@@ -6,6 +6,8 @@
                                 what the table makes, saying how to set them right
   targets.py workflows gcc|zig  the workflow presets CI runs, with Debian's or zig's compilers
   targets.py packages           the Debian packages the cross builds need
+  targets.py release-files VERSION
+                                the files a release of VERSION holds, sorted
   targets.py column FIELD... [--system NAME] [--release ARTIFACT] [--cross]
                                 one line per target, its FIELDs (- where unset), of
                                 the targets for system NAME, whose release holds
@@ -121,6 +123,20 @@ def workflows(compilers):
             [target["static_preset"] for target in chosen if "static_preset" in target])
 
 
+def release_files(version):
+    # Each artifact's name, from the target's names for it.
+    names = {
+        "tarball": lambda target: f"entropy-{version}-linux-{target['processor']}.tar.gz",
+        "rpm": lambda target: f"entropy-{version}-1.{target['rpm']}.rpm",
+        "deb": lambda target: f"entropy_{version}_{target['debian']}.deb",
+        "zip": lambda target: f"entropy-{version}-windows-{target['processor']}.zip",
+    }
+    files = {"SHA256SUMS", f"entropy-{version}.tar.gz"}
+    files.update(names[artifact](target) for target in targets() for artifact in target["release"])
+    # Sorted as LC_ALL=C sort sorts, byte by byte.
+    return sorted(files, key=lambda name: name.encode())
+
+
 def column(fields, system=None, release=None, cross=False):
     for target in targets():
         if system and target["system"] != system:
@@ -140,6 +156,8 @@ def main(arguments):
         check()
     elif command == "workflows" and len(arguments) == 2:
         print("\n".join(workflows(arguments[1])))
+    elif command == "release-files" and len(arguments) == 2:
+        print("\n".join(release_files(arguments[1])))
     elif command == "packages":
         print(" ".join(package for target in targets() for package in target.get("packages", [])))
     elif command == "column" and len(arguments) >= 2:

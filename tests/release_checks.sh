@@ -375,19 +375,9 @@ release_artifacts()
 {
     local release=$1 version=$2 scratch=$3
     rm -rf "$scratch" && mkdir -p "$scratch"
-    local rpms tarballs debs zips name expected
-    rpms=$(targets column rpm --release rpm)
-    tarballs=$(targets column processor --release tarball)
-    debs=$(targets column debian --release deb)
+    local expected zips
+    expected=$(targets release-files "$version")
     zips=$(targets column processor --release zip)
-    expected=$(
-        printf '%s\n' SHA256SUMS "entropy-$version.tar.gz"
-        for name in $rpms; do echo "entropy-$version-1.$name.rpm"; done
-        for name in $tarballs; do echo "entropy-$version-linux-$name.tar.gz"; done
-        for name in $debs; do echo "entropy_${version}_$name.deb"; done
-        for name in $zips; do echo "entropy-$version-windows-$name.zip"; done
-    )
-    expected=$(LC_ALL=C sort <<<"$expected")
     local files
     files=$(cd "$release" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
     [ "$files" = "$expected" ] || fail "the release holds $files"
