@@ -78,9 +78,10 @@ def pie(path):
 
 
 def stack_protector(path):
-    """A relocation against the protector's routine, or its canary, within
-    main's code: on every processor the compiler's call, direct, through a
-    PLT or through the GOT, is a relocation against the symbol."""
+    """A relocation against the protector's routine within main's code: on
+    every processor the compiler's call, direct, through a PLT or through
+    the GOT, is a relocation against it (on 32-bit x86, in
+    position-independent code, against its local stub)."""
     binary = elf(path)
     mains = functions_named(binary, {"main", "main.cold"})
     if not mains:
@@ -91,7 +92,7 @@ def stack_protector(path):
         table = binary.get_section(section["sh_link"])
         for relocation in section.iter_relocations():
             name = table.get_symbol(relocation["r_info_sym"]).name
-            if name != "__stack_chk_fail":
+            if name not in ("__stack_chk_fail", "__stack_chk_fail_local"):
                 continue
             for main in mains:
                 if (main["st_shndx"] == section["sh_info"] and
