@@ -9,19 +9,23 @@
 #   release_checks.sh debian-package BUILD_DIR VERSION SCRATCH
 #   release_checks.sh binary-tarball BUILD_DIR VERSION SCRATCH
 #   release_checks.sh windows-zip BUILD_DIR VERSION SCRATCH OBJDUMP RUNNER...
-#   release_checks.sh release-artifacts RELEASE_DIR VERSION SCRATCH
+#   release_checks.sh release-files RELEASE_DIR VERSION
+#   release_checks.sh release-tarball RELEASE_DIR VERSION PROCESSOR QEMU|- KIND KERNEL SCRATCH
+#   release_checks.sh release-debian RELEASE_DIR VERSION ARCHITECTURE QEMU|- TRIPLET SCRATCH
+#   release_checks.sh release-windows RELEASE_DIR VERSION PROCESSOR SCRATCH
 #   release_checks.sh old-system RELEASE_DIR VERSION DYNAMIC_BINARY SCRATCH
 #   release_checks.sh source-release SOURCE_DIR BUILD_DIR RELEASE_DIR SCRATCH
 #   release_checks.sh debian-install DEB SCRATCH
 #   release_checks.sh uninstall BUILD_DIR SCRATCH
-#   release_checks.sh rpm-packages RELEASE_DIR VERSION SCRATCH
+#   release_checks.sh rpm-package RELEASE_DIR VERSION ARCH PROCESSOR QEMU|- SCRATCH
 #   release_checks.sh macos-binary OBJDUMP BINARY arm64|x86_64 MINIMUM_MACOS
 #   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER [CMAKE_OPTION...]
 # The first nine and the last run under CTest; the ELF files' checks are
-# binary_checks/elf.py's. The others need a release
-# made by packaging/release, a Debian 11 root, the system itself, the whole
-# suite run or, for macos-binary, a macOS build, which has no suite to run;
-# so CI runs them after the suites.
+# binary_checks/elf.py's. The others need a release made by
+# packaging/release, which tests/release/CMakeLists.txt checks, each
+# target's files a test of their own, a Debian 11 root, the system itself,
+# the whole suite run or, for macos-binary, a macOS build, which has no
+# suite to run; so CI runs them after the suites.
 set -euo pipefail
 
 fail()
@@ -365,78 +369,75 @@ qemu_program()
 }
 
 # What packaging/release leaves: the files that cmake/targets.json lists
-# and nothing else, the checksums right, each static tarball's binaries
-# static, of their kind and reporting right (the emulated ones under
-# qemu-user with no sysroot), each package sound (the emulated ones under
-# qemu-user with the cross compiler's C library) with the dependencies that
-# the README gives, and the Windows zip's files, imports, report and record
-# under Wine.
-release_artifacts()
+# and nothing else, and the checksums right.
+release_files()
 {
-    local release=$1 version=$2 scratch=$3
-    rm -rf "$scratch" && mkdir -p "$scratch"
-    local expected zips
+    local release=$1 version=$2
+    local expected files listed
     expected=$(targets release-files "$version")
-    zips=$(targets column processor --release zip)
-    local files
     files=$(cd "$release" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
     [ "$files" = "$expected" ] || fail "the release holds $files"
     (cd "$release" && sha256sum -c SHA256SUMS) || fail "the checksums do not match"
-    local listed
     listed=$(awk '{ print $2 }' "$release/SHA256SUMS" | LC_ALL=C sort)
     [ "$listed" = "$(grep -vx SHA256SUMS <<<"$expected")" ] || fail "SHA256SUMS lists $listed"
+    echo "release files checked: $release"
+}
 
-    # The qemu program of each emulated processor, as the tarballs name it,
-    # and each binary's kind and the oldest kernel that its ELF note names,
-    # as the README gives them.
-    local rows arch qemu kind kernel emulator runner program binary
-    rows=$(targets column processor qemu static_kind oldest_kernel --release tarball)
-    while read -r arch qemu kind kernel <&3; do
-        runner=()
-        if [ "$qemu" != - ]; then
-            emulator=$(qemu_program "$qemu")
-            runner=("$emulator")
-        fi
-        check_binary_tarball "$release/entropy-$version-linux-$arch.tar.gz" "$scratch/$arch" \
-            "${runner[@]}"
-        for program in entropy entropy-scan; do
-            binary="$scratch/$arch/entropy-$version-linux-$arch/bin/$program"
-            static_binary "$binary" "$kind"
-            grep -q "OS: Linux, ABI: $kernel\$" <<<"$(readelf -nW "$binary")" ||
-                fail "$binary does not name Linux $kernel as its oldest kernel"
-        done
-    done 3<<<"$rows"
+# The static tarball of PROCESSOR: its binaries static, of their KIND,
+# naming KERNEL as the oldest in their ELF note, as the README gives them,
+# and reporting right, under the qemu program QEMU (- for none) with no
+# sysroot.
+release_tarball()
+{
+    local release=$1 version=$2 arch=$3 qemu=$4 kind=$5 kernel=$6 scratch=$7
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    local runner=() program binary
+    if [ "$qemu" != - ]; then
+        runner=("$(qemu_program "$qemu")")
+    fi
+    check_binary_tarball "$release/entropy-$version-linux-$arch.tar.gz" "$scratch" "${runner[@]}"
+    for program in entropy entropy-scan; do
+        binary="$scratch/entropy-$version-linux-$arch/bin/$program"
+        static_binary "$binary" "$kind"
+        grep -q "OS: Linux, ABI: $kernel\$" <<<"$(readelf -nW "$binary")" ||
+            fail "$binary does not name Linux $kernel as its oldest kernel"
+    done
+    echo "tarball checked: entropy-$version-linux-$arch.tar.gz"
+}
 
-    # The processor and the cross compiler's triplet of each emulated Debian
-    # architecture. The releases that the README names are those whose
-    # libc6 meets the dependencies. GCC's runtime and C++ library, which
-    # entropy-scan links (and on armhf entropy too, for GCC's arithmetic and
-    # unwinding routines), are asked at versions that Debian 12's own meet.
+# The Debian package for ARCHITECTURE, sound, run under QEMU (- for none)
+# with the cross compiler TRIPLET's C library. The releases that the
+# README names are those whose libc6 meets the dependencies. GCC's runtime
+# and C++ library, which entropy-scan links (and on armhf entropy too, for
+# GCC's arithmetic and unwinding routines), are asked at versions that
+# Debian 12's own meet.
+release_debian()
+{
+    local release=$1 version=$2 architecture=$3 qemu=$4 triplet=$5 scratch=$6
     local pattern='^libc6 \(>= 2\.34\), libgcc-s1 \(>= ([0-9.]+)\), libstdc\+\+6 \(>= ([0-9.]+)\)$'
-    local architecture deb triplet depends
-    rows=$(targets column debian qemu triplet --release deb)
-    while read -r architecture qemu triplet <&3; do
-        deb="$release/entropy_${version}_$architecture.deb"
-        runner=()
-        if [ "$qemu" != - ]; then
-            emulator=$(qemu_program "$qemu")
-            runner=("$emulator" -L "/usr/$triplet" -E "LD_LIBRARY_PATH=/usr/$triplet/lib")
-        fi
-        check_debian_package "$deb" "$version" "$architecture" "$scratch/$architecture" "${runner[@]}"
-        depends=$(dpkg-deb -f "$deb" Depends)
-        [[ $depends =~ $pattern ]] ||
-            fail "$deb depends on $depends, not on libc6 (>= 2.34), libgcc-s1 and libstdc++6 alone"
-        if ! dpkg --compare-versions "${BASH_REMATCH[1]}" le "$(dpkg-query -W -f='${Version}' libgcc-s1)" ||
-            ! dpkg --compare-versions "${BASH_REMATCH[2]}" le "$(dpkg-query -W -f='${Version}' libstdc++6)"; then
-            fail "$deb depends on $depends, newer than Debian 12's libgcc-s1 or libstdc++6"
-        fi
-    done 3<<<"$rows"
+    local deb="$release/entropy_${version}_$architecture.deb" runner=() depends
+    if [ "$qemu" != - ]; then
+        runner=("$(qemu_program "$qemu")" -L "/usr/$triplet" -E "LD_LIBRARY_PATH=/usr/$triplet/lib")
+    fi
+    check_debian_package "$deb" "$version" "$architecture" "$scratch" "${runner[@]}"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    [[ $depends =~ $pattern ]] ||
+        fail "$deb depends on $depends, not on libc6 (>= 2.34), libgcc-s1 and libstdc++6 alone"
+    if ! dpkg --compare-versions "${BASH_REMATCH[1]}" le "$(dpkg-query -W -f='${Version}' libgcc-s1)" ||
+        ! dpkg --compare-versions "${BASH_REMATCH[2]}" le "$(dpkg-query -W -f='${Version}' libstdc++6)"; then
+        fail "$deb depends on $depends, newer than Debian 12's libgcc-s1 or libstdc++6"
+    fi
+    echo "Debian package checked: $deb"
+}
 
-    # The Windows program under Wine, as the suite runs it.
-    check_windows_zip "$release/entropy-$version-windows-$zips.zip" "$scratch/windows" \
+# The Windows zip for PROCESSOR: the program under Wine, as the suite runs it.
+release_windows()
+{
+    local release=$1 version=$2 processor=$3 scratch=$4
+    check_windows_zip "$release/entropy-$version-windows-$processor.zip" "$scratch" \
         x86_64-w64-mingw32-objdump "$(cd "$(dirname "$0")/.." && pwd)/cmake/wine-run" /usr/lib/wine/wine64 \
         /usr/lib/wine/wineserver64
-    echo "release checked: $release"
+    echo "Windows zip checked: entropy-$version-windows-$processor.zip"
 }
 
 # In a Debian 11 root, with glibc 2.31, the x86_64 and i686 static binaries
@@ -581,8 +582,8 @@ uninstall()
     echo "installed, the suite run, uninstalled without a trace: $prefix"
 }
 
-# Each RPM package of the release: its name, version, release and
-# architecture as rpm reads them, exactly its files, the license marked as
+# The RPM package for ARCH, RPM's name of PROCESSOR, run under QEMU (- for
+# none): its name, version, release and architecture as rpm reads them, exactly its files, the license marked as
 # such, the changelog's last entry of its version by its packager, no
 # requirement but rpm's own features, and clean for rpmlint with the
 # project's settings. Installed with rpm into a root of its own, which has
@@ -590,10 +591,10 @@ uninstall()
 # programs are the tarball's static binaries and report right (the foreign
 # ones under qemu-user, installed with --ignorearch); erased, it leaves the
 # root as it found it, rpm's database aside.
-rpm_packages()
+rpm_package()
 {
-    local release=$1 version=$2 scratch=$3
-    rm -rf "$scratch" && mkdir -p "$scratch"
+    local release=$1 version=$2 arch=$3 processor=$4 qemu=$5 work=$6
+    rm -rf "$work" && mkdir -p "$work"
     local lint_settings
     lint_settings="$(cd "$(dirname "$0")/.." && pwd)/packaging/rpmlint.toml"
     local expected='/usr/bin/entropy
@@ -604,62 +605,58 @@ rpm_packages()
 /usr/share/licenses/entropy/LICENSE
 /usr/share/man/man1/entropy-scan.1.gz
 /usr/share/man/man1/entropy.1.gz'
-    local rows arch processor qemu package work root files unexpected lint tarball program
+    local package root files unexpected lint tarball program
     local rpm_root=()
-    rows=$(targets column rpm processor qemu --release rpm)
-    while read -r arch processor qemu <&3; do
-        package="$release/entropy-$version-1.$arch.rpm"
-        [ -f "$package" ] || fail "no $package"
-        [ "$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$package")" = "entropy $version 1 $arch" ] ||
-            fail "$package is not entropy $version, release 1, for $arch"
-        files=$(rpm -qpl "$package")
-        [ "$files" = "$expected" ] || fail "$package holds $files"
-        [ "$(rpm -qp --licensefiles "$package")" = /usr/share/licenses/entropy/LICENSE ] ||
-            fail "$package does not mark its license"
-        [ "$(rpm -qp --qf '%{CHANGELOGNAME}' "$package")" = "$(rpm -qp --qf '%{PACKAGER}' "$package") - $version-1" ] ||
-            fail "the changelog's last entry is not version $version-1 by the packager"
-        unexpected=$(grep -v '^rpmlib(' <<<"$(rpm -qp --requires "$package")" || true)
-        [ -z "$unexpected" ] || fail "$package requires $(tr '\n' ' ' <<<"$unexpected")"
-        lint=$(rpmlint -c "$lint_settings" "$package") || {
-            echo "$lint"
-            fail "rpmlint finds errors in $package"
-        }
-        grep -q ' 0 errors, 0 warnings, ' <<<"$lint" || {
-            echo "$lint"
-            fail "rpmlint warns about $package"
-        }
+    package="$release/entropy-$version-1.$arch.rpm"
+    [ -f "$package" ] || fail "no $package"
+    [ "$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$package")" = "entropy $version 1 $arch" ] ||
+        fail "$package is not entropy $version, release 1, for $arch"
+    files=$(rpm -qpl "$package")
+    [ "$files" = "$expected" ] || fail "$package holds $files"
+    [ "$(rpm -qp --licensefiles "$package")" = /usr/share/licenses/entropy/LICENSE ] ||
+        fail "$package does not mark its license"
+    [ "$(rpm -qp --qf '%{CHANGELOGNAME}' "$package")" = "$(rpm -qp --qf '%{PACKAGER}' "$package") - $version-1" ] ||
+        fail "the changelog's last entry is not version $version-1 by the packager"
+    unexpected=$(grep -v '^rpmlib(' <<<"$(rpm -qp --requires "$package")" || true)
+    [ -z "$unexpected" ] || fail "$package requires $(tr '\n' ' ' <<<"$unexpected")"
+    lint=$(rpmlint -c "$lint_settings" "$package") || {
+        echo "$lint"
+        fail "rpmlint finds errors in $package"
+    }
+    grep -q ' 0 errors, 0 warnings, ' <<<"$lint" || {
+        echo "$lint"
+        fail "rpmlint warns about $package"
+    }
 
-        work="$scratch/$arch"
-        root="$work/root"
-        rpm_root=(rpm --root "$root" --dbpath /var/lib/rpm)
-        mkdir -p "$root"/usr/bin "$root"/usr/share/doc "$root"/usr/share/licenses "$root"/usr/share/man/man1
-        "${rpm_root[@]}" --initdb
-        (cd "$root" && find . ! -path './var/lib/rpm/*' | LC_ALL=C sort) >"$work/before"
-        local install=("${rpm_root[@]}" -i) runner=()
-        if [ "$qemu" != - ]; then
-            install+=(--ignorearch)
-            runner=("$(qemu_program "$qemu")")
-        fi
-        "${install[@]}" "$package" >"$work/install.log" 2>&1 || {
-            cat "$work/install.log"
-            fail "rpm cannot install $package"
-        }
-        check_report "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy"
-        check_record "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy-scan"
-        tarball="entropy-$version-linux-$processor"
-        tar -xzf "$release/$tarball.tar.gz" -C "$work"
-        for program in entropy entropy-scan; do
-            cmp "$work/$tarball/bin/$program" "$root/usr/bin/$program" ||
-                fail "$package does not hold the $program of $tarball.tar.gz"
-        done
-        "${rpm_root[@]}" -e entropy >"$work/erase.log" 2>&1 || {
-            cat "$work/erase.log"
-            fail "rpm cannot erase the package of $package"
-        }
-        (cd "$root" && find . ! -path './var/lib/rpm/*' | LC_ALL=C sort) >"$work/after"
-        diff "$work/before" "$work/after" || fail "erasing $package leaves the root changed"
-        echo "rpm package checked, installed, run and erased: $package"
-    done 3<<<"$rows"
+    root="$work/root"
+    rpm_root=(rpm --root "$root" --dbpath /var/lib/rpm)
+    mkdir -p "$root"/usr/bin "$root"/usr/share/doc "$root"/usr/share/licenses "$root"/usr/share/man/man1
+    "${rpm_root[@]}" --initdb
+    (cd "$root" && find . ! -path './var/lib/rpm/*' | LC_ALL=C sort) >"$work/before"
+    local install=("${rpm_root[@]}" -i) runner=()
+    if [ "$qemu" != - ]; then
+        install+=(--ignorearch)
+        runner=("$(qemu_program "$qemu")")
+    fi
+    "${install[@]}" "$package" >"$work/install.log" 2>&1 || {
+        cat "$work/install.log"
+        fail "rpm cannot install $package"
+    }
+    check_report "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy"
+    check_record "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy-scan"
+    tarball="entropy-$version-linux-$processor"
+    tar -xzf "$release/$tarball.tar.gz" -C "$work"
+    for program in entropy entropy-scan; do
+        cmp "$work/$tarball/bin/$program" "$root/usr/bin/$program" ||
+            fail "$package does not hold the $program of $tarball.tar.gz"
+    done
+    "${rpm_root[@]}" -e entropy >"$work/erase.log" 2>&1 || {
+        cat "$work/erase.log"
+        fail "rpm cannot erase the package of $package"
+    }
+    (cd "$root" && find . ! -path './var/lib/rpm/*' | LC_ALL=C sort) >"$work/after"
+    diff "$work/before" "$work/after" || fail "erasing $package leaves the root changed"
+    echo "rpm package checked, installed, run and erased: $package"
 }
 
 # With neither GoogleTest nor groff to be found, as on a machine with only
@@ -800,12 +797,15 @@ windows-resource-depends) windows_resource_depends "$@" ;;
 windows-zip) windows_zip "$@" ;;
 debian-package) debian_package "$@" ;;
 binary-tarball) binary_tarball "$@" ;;
-release-artifacts) release_artifacts "$@" ;;
+release-files) release_files "$@" ;;
+release-tarball) release_tarball "$@" ;;
+release-debian) release_debian "$@" ;;
+release-windows) release_windows "$@" ;;
 old-system) old_system "$@" ;;
 source-release) source_release "$@" ;;
 debian-install) debian_install "$@" ;;
 uninstall) uninstall "$@" ;;
-rpm-packages) rpm_packages "$@" ;;
+rpm-package) rpm_package "$@" ;;
 without-test-tools) without_test_tools "$@" ;;
 macos-binary) macos_binary "$@" ;;
 *) fail "no check named $check" ;;
