@@ -1,9 +1,17 @@
 # Reads cmake/targets.json, the table of targets, which names each target
-# once. entropy_linux_target(PROCESSOR PREFIX FIELD...) sets PREFIX_FIELD
-# to each FIELD of the first Linux target on PROCESSOR, a list for an
-# array, empty where that target has none or no Linux target runs on
-# PROCESSOR.
+# once. entropy_target(SYSTEM PROCESSOR PREFIX FIELD...) sets PREFIX_FIELD
+# to each FIELD of the first target for SYSTEM, as CMAKE_SYSTEM_NAME names
+# it, on PROCESSOR, a list for an array, empty where that target has none
+# or there is no such target; entropy_linux_target(PROCESSOR PREFIX
+# FIELD...) for Linux.
 function(entropy_linux_target processor prefix)
+    entropy_target(Linux ${processor} ${prefix} ${ARGN})
+    foreach(field IN LISTS ARGN)
+        set(${prefix}_${field} "${${prefix}_${field}}" PARENT_SCOPE)
+    endforeach()
+endfunction()
+
+function(entropy_target wanted_system processor prefix)
     file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/targets.json table)
     string(JSON count LENGTH "${table}" targets)
     math(EXPR last "${count} - 1")
@@ -11,7 +19,7 @@ function(entropy_linux_target processor prefix)
     foreach(index RANGE ${last})
         string(JSON system GET "${table}" targets ${index} system)
         string(JSON target_processor GET "${table}" targets ${index} processor)
-        if(system STREQUAL "Linux" AND target_processor STREQUAL processor)
+        if(system STREQUAL wanted_system AND target_processor STREQUAL processor)
             set(found ${index})
             break()
         endif()

@@ -18,14 +18,13 @@
 #   release_checks.sh debian-install DEB SCRATCH
 #   release_checks.sh uninstall BUILD_DIR SCRATCH
 #   release_checks.sh rpm-package RELEASE_DIR VERSION ARCH PROCESSOR QEMU|- SCRATCH
-#   release_checks.sh macos-binary OBJDUMP BINARY arm64|x86_64 MINIMUM_MACOS
 #   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER [CMAKE_OPTION...]
 # The first nine and the last run under CTest; the ELF files' checks are
 # binary_checks/elf.py's. The others need a release made by
 # packaging/release, which tests/release/CMakeLists.txt checks, each
 # target's files a test of their own, a Debian 11 root, the system itself,
-# the whole suite run or, for macos-binary, a macOS build, which has no
-# suite to run; so CI runs them after the suites.
+# or the whole suite run; so CI runs them after the suites. The Mach-O
+# files' checks are binary_checks/macho.py's.
 set -euo pipefail
 
 fail()
@@ -701,90 +700,6 @@ without_test_tools()
     echo "without GoogleTest and groff: the tool builds and runs, the suite fails saying why"
 }
 
-# A Mach-O executable for macOS, read as nothing here can run it: of the
-# architecture named, for the minimum macOS named, a PIE, linked to the
-# system's libSystem alone (and libc++, if not linked in), main calling the
-# stack protector's ___stack_chk_fail; on arm64, where macOS runs only
-# signed code, with an ad-hoc signature whose page hashes are those of the
-# file's pages. OBJDUMP is LLVM's.
-macos_binary()
-{
-    local objdump=$1 binary=$2 architecture=$3 minimum=$4
-    local header commands
-    header=$("$objdump" --macho --private-header "$binary") || fail "$objdump cannot read $binary"
-    local cputype=${architecture^^}
-    grep -Eq "^MH_MAGIC_64 +$cputype .* EXECUTE .* PIE( |$)" <<<"$header" ||
-        fail "$binary is no $architecture PIE executable: $header"
-    commands=$("$objdump" --macho --private-headers "$binary")
-    local found
-    found=$(awk '/cmd LC_BUILD_VERSION/ { inside = 1 } inside && $1 == "minos" { print $2; exit }' <<<"$commands")
-    [ "$found" = "$minimum" ] || fail "$binary is for macOS ${found:-unknown}, not $minimum and later"
-    local libraries
-    libraries=$("$objdump" --macho --dylibs-used "$binary" | tail -n +2 | awk '{ print $1 }' | grep -vx /usr/lib/libc++.1.dylib)
-    [ "$libraries" = /usr/lib/libSystem.B.dylib ] || fail "$binary links to $libraries"
-    # main alone: over the whole section, llvm-objdump 14 stops at a symbol
-    # that lies before it, as the ___dso_handle that threads bring does.
-    local main_code
-    main_code=$("$objdump" --macho -d --no-show-raw-insn --dis-symname _main "$binary" |
-        awk '/^_main:$/ { inside = 1; next } /^[^ \t].*:$/ { inside = 0 } inside')
-    grep -q 'symbol stub for: ___stack_chk_fail$' <<<"$main_code" || fail "$binary has no stack protector"
-    if [ "$architecture" = arm64 ]; then
-        macos_signature "$binary" "$commands"
-    fi
-    echo "macOS $architecture binary: $binary"
-}
-
-# The big-endian 32-bit word, or with a third argument 1 the byte, at OFFSET.
-big_endian()
-{
-    local hex
-    hex=$(od -An -tx1 -v -j "$2" -N "${3:-4}" "$1" | tr -d ' \n')
-    [ ${#hex} = $((2 * ${3:-4})) ] || fail "$1 ends before offset $2"
-    echo $((16#$hex))
-}
-
-# The code directory of the signature's superblob: ad hoc, SHA-256, and a
-# hash for each page up to the signature, equal to that page's.
-macos_signature()
-{
-    local binary=$1 commands=$2 offset
-    offset=$(awk '/cmd LC_CODE_SIGNATURE/ { inside = 1 } inside && $1 == "dataoff" { print $2; exit }' <<<"$commands")
-    [ -n "$offset" ] || fail "$binary is not signed"
-    [ "$(big_endian "$binary" "$offset")" = $((0xfade0cc0)) ] || fail "$binary has no signature superblob"
-    local count slot directory=
-    count=$(big_endian "$binary" $((offset + 8)))
-    for ((slot = 0; slot < count; slot++)); do
-        if [ "$(big_endian "$binary" $((offset + 12 + 8 * slot)))" = 0 ]; then
-            directory=$((offset + $(big_endian "$binary" $((offset + 16 + 8 * slot)))))
-        fi
-    done
-    [ -n "$directory" ] || fail "$binary's signature has no code directory"
-    [ "$(big_endian "$binary" "$directory")" = $((0xfade0c02)) ] || fail "$binary's signature has no code directory"
-    local flags hashes slots limit hash_size hash_type page_size
-    flags=$(big_endian "$binary" $((directory + 12)))
-    hashes=$((directory + $(big_endian "$binary" $((directory + 16)))))
-    slots=$(big_endian "$binary" $((directory + 28)))
-    limit=$(big_endian "$binary" $((directory + 32)))
-    hash_size=$(big_endian "$binary" $((directory + 36)) 1)
-    hash_type=$(big_endian "$binary" $((directory + 37)) 1)
-    page_size=$((1 << $(big_endian "$binary" $((directory + 39)) 1)))
-    ((flags & 0x2)) || fail "$binary's signature is not ad hoc"
-    [ "$hash_type" = 2 ] || fail "$binary's signature does not hash with SHA-256"
-    [ "$hash_size" = 32 ] || fail "$binary's signature does not hash with SHA-256"
-    [ "$limit" = "$offset" ] || fail "$binary's signature covers $limit bytes, not the $offset before it"
-    [ "$slots" = $(((limit + page_size - 1) / page_size)) ] || fail "$binary's signature hashes $slots pages of $limit bytes"
-    # dd reads no more than the page: a reader that stops early, as head
-    # does, would fail the writer with SIGPIPE, under pipefail, by chance.
-    local page stored actual
-    for ((page = 0; page < slots; page++)); do
-        stored=$(od -An -tx1 -v -j $((hashes + 32 * page)) -N 32 "$binary" | tr -d ' \n')
-        actual=$(dd if="$binary" iflag=skip_bytes,count_bytes skip=$((page * page_size)) \
-            count=$((limit - page * page_size < page_size ? limit - page * page_size : page_size)) \
-            status=none | sha256sum | cut -d' ' -f1)
-        [ "$stored" = "$actual" ] || fail "page $page of $binary does not match its signature"
-    done
-}
-
 check=$1
 shift
 case $check in
@@ -807,6 +722,5 @@ debian-install) debian_install "$@" ;;
 uninstall) uninstall "$@" ;;
 rpm-package) rpm_package "$@" ;;
 without-test-tools) without_test_tools "$@" ;;
-macos-binary) macos_binary "$@" ;;
 *) fail "no check named $check" ;;
 esac
