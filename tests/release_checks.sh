@@ -1,14 +1,9 @@
 #!/usr/bin/env bash
 # The promises of a release, one check each:
-#   release_checks.sh windows-hardening OBJDUMP EXE
-#   release_checks.sh windows-static OBJDUMP EXE
-#   release_checks.sh windows-manifest WINDRES EXE MANIFEST SCRATCH
-#   release_checks.sh windows-count OBJDUMP EXE
-#   release_checks.sh windows-time-stamp EXE
 #   release_checks.sh windows-resource-depends MAKE BUILD_DIR MANIFEST TARGET_DIR RESOURCE
 #   release_checks.sh debian-package BUILD_DIR VERSION SCRATCH
 #   release_checks.sh binary-tarball BUILD_DIR VERSION SCRATCH
-#   release_checks.sh windows-zip BUILD_DIR VERSION SCRATCH OBJDUMP RUNNER...
+#   release_checks.sh windows-zip BUILD_DIR VERSION SCRATCH RUNNER...
 #   release_checks.sh release-files RELEASE_DIR VERSION
 #   release_checks.sh release-tarball RELEASE_DIR VERSION PROCESSOR QEMU|- KIND KERNEL SCRATCH
 #   release_checks.sh release-debian RELEASE_DIR VERSION ARCHITECTURE QEMU|- TRIPLET SCRATCH
@@ -19,12 +14,12 @@
 #   release_checks.sh uninstall BUILD_DIR SCRATCH
 #   release_checks.sh rpm-package RELEASE_DIR VERSION ARCH PROCESSOR QEMU|- SCRATCH
 #   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER [CMAKE_OPTION...]
-# The first nine and the last run under CTest; the ELF files' checks are
-# binary_checks/elf.py's. The others need a release made by
-# packaging/release, which tests/release/CMakeLists.txt checks, each
-# target's files a test of their own, a Debian 11 root, the system itself,
-# or the whole suite run; so CI runs them after the suites. The Mach-O
-# files' checks are binary_checks/macho.py's.
+# The first four and the last run under CTest; the checks of ELF, PE and
+# Mach-O files are binary_checks/elf.py's, pe.py's and macho.py's. The
+# others need a release made by packaging/release, which
+# tests/release/CMakeLists.txt checks, each target's files a test of their
+# own, a Debian 11 root, the system itself, or the whole suite run; so CI
+# runs them after the suites.
 set -euo pipefail
 
 fail()
@@ -39,129 +34,10 @@ static_binary()
     /usr/bin/python3 "$(dirname "$0")/binary_checks/elf.py" static-binary "$@" || exit 1
 }
 
-# ASLR with 64-bit addresses, DEP and a stack protector, read from the PE
-# headers of a Windows program by the flags' values, not the names objdump
-# gives them. EXE must keep its symbols.
-windows_hardening()
+# A check of binary_checks/pe.py, read with pefile.
+pe_check()
 {
-    local objdump=$1 exe=$2
-    local headers
-    headers=$("$objdump" -p "$exe")
-    local dll_characteristics characteristics
-    dll_characteristics=$(awk '$1 == "DllCharacteristics" { print $2; exit }' <<<"$headers")
-    characteristics=$(awk '$1 == "Characteristics" { print $2; exit }' <<<"$headers")
-    [ -n "$dll_characteristics" ] || fail "$exe has no PE optional header"
-    [ -n "$characteristics" ] || fail "$exe has no PE optional header"
-    (((0x$dll_characteristics & 0x0040) != 0)) || fail "$exe is not marked DYNAMIC_BASE (ASLR)"
-    (((0x$dll_characteristics & 0x0020) != 0)) || fail "$exe is not marked HIGH_ENTROPY_VA"
-    (((0x$dll_characteristics & 0x0100) != 0)) || fail "$exe is not marked NX_COMPAT (DEP)"
-    # ASLR moves only an image that keeps its relocations.
-    (((characteristics & 0x0001) == 0)) || fail "$exe has its relocations stripped"
-    grep -Eq 'Entry 5 [0-9a-f]+ 0*[1-9a-f][0-9a-f]* Base Relocation Directory' <<<"$headers" ||
-        fail "$exe has an empty base relocation directory"
-    # The C runtime holds its own calls to __stack_chk_fail, so the symbol
-    # alone would show nothing: main's code must call it.
-    local main_code
-    main_code=$("$objdump" -d --no-show-raw-insn "$exe" |
-        awk '/^[0-9a-f]+ <main>:$/ { inside = 1; next } /^$/ { inside = 0 } inside')
-    grep -q 'call.*<__stack_chk_fail>' <<<"$main_code" || fail "$exe has no stack protector"
-    echo "hardened: $exe"
-}
-
-# A Windows program that needs no DLL but those every Windows has: MinGW's
-# C++, GCC and stack-protector code linked in.
-windows_static()
-{
-    local objdump=$1 exe=$2
-    local dlls unexpected
-    dlls=$("$objdump" -p "$exe" | awk '$1 == "DLL" && $2 == "Name:" { print toupper($3) }')
-    [ -n "$dlls" ] || fail "$exe imports no DLL, or objdump cannot read it"
-    unexpected=$(grep -vxE 'KERNEL32\.DLL|MSVCRT\.DLL|ADVAPI32\.DLL' <<<"$dlls" || true)
-    [ -z "$unexpected" ] || fail "$exe imports $(tr '\n' ' ' <<<"$unexpected")"
-    echo "needs system DLLs only: $exe"
-}
-
-# The application manifest that the program carries, read back from its
-# resources: byte for byte MANIFEST, so that an edit reaches the program,
-# and in it no elevation and UTF-8 as the ANSI code page, which no test
-# under Wine shows.
-windows_manifest()
-{
-    local windres=$1 exe=$2 manifest=$3 scratch=$4
-    rm -rf "$scratch" && mkdir -p "$scratch"
-    local res="$scratch/resources.res"
-    "$windres" -i "$exe" -O res -o "$res" || fail "$windres cannot read the resources of $exe"
-    # After an empty entry of 32 bytes, each entry of a .res file is the
-    # size of its data, that of its header, its type and its name, 0xFFFF
-    # and a number each here, the rest of the header, then its data, padded
-    # to 4 bytes.
-    local offset=32 end found=""
-    end=$(stat -c %s "$res")
-    local data_size header_size type_and_name
-    while ((offset < end)); do
-        read -r data_size header_size < <(od -An -tu4 -j"$offset" -N8 "$res")
-        type_and_name=$(od -An -tx2 -j$((offset + 8)) -N8 "$res" | tr -s ' ')
-        # RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID
-        if [ "$type_and_name" = " ffff 0018 ffff 0001" ]; then
-            dd if="$res" of="$scratch/embedded.manifest" iflag=skip_bytes,count_bytes \
-                skip=$((offset + header_size)) count="$data_size" status=none
-            found=yes
-        fi
-        offset=$((offset + header_size + (data_size + 3) / 4 * 4))
-    done
-    [ -n "$found" ] || fail "$exe carries no application manifest"
-    cmp "$manifest" "$scratch/embedded.manifest" || fail "$exe carries another manifest than $manifest"
-    local embedded
-    embedded=$(cat "$scratch/embedded.manifest")
-    grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' <<<"$embedded" ||
-        fail "$exe asks for another execution level than asInvoker"
-    grep -q '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>' \
-        <<<"$embedded" || fail "$exe does not ask for UTF-8 as its code page"
-    echo "application manifest checked: $exe"
-}
-
-# The count reads each byte with msvcrt's inline getc, whose _filbuf refills
-# the stream's buffer, under the stream's lock taken once: fgetc would take
-# the lock for each byte and count 8 times slower, and without the lock
-# another thread could read the stream during the count. Read from the
-# imports from msvcrt and from the count's code; EXE must keep its symbols.
-windows_count()
-{
-    local objdump=$1 exe=$2
-    local imports
-    imports=$("$objdump" -p "$exe" |
-        awk '$1 == "DLL" && $2 == "Name:" { dll = toupper($3); next }
-            dll == "MSVCRT.DLL" && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }')
-    [ -n "$imports" ] || fail "$exe imports nothing from msvcrt, or objdump cannot read it"
-    grep -qx _filbuf <<<"$imports" || fail "$exe does not read through msvcrt's inline getc"
-    ! grep -Eqx 'fgetc|getc' <<<"$imports" || fail "$exe takes a stream's lock for each byte read"
-    local count_code
-    count_code=$("$objdump" -d --no-show-raw-insn "$exe" |
-        awk '/^[0-9a-f]+ <[^>]*count_occurrences[^>]*>:$/ { inside = 1; next } /^$/ { inside = 0 } inside')
-    [ -n "$count_code" ] || fail "$exe has no count_occurrences"
-    # MinGW's _lock_file stands in for older msvcrt's, called through a
-    # pointer of its own.
-    grep -Eq '(call|jmp) .*<(__imp_)?_lock_file>' <<<"$count_code" ||
-        fail "$exe counts without the stream's lock"
-    grep -Eq '(call|jmp) .*<(__imp_)?_unlock_file>' <<<"$count_code" ||
-        fail "$exe keeps the stream's lock after the count"
-    grep -q '<__imp__filbuf>' <<<"$count_code" || fail "$exe counts through another call than getc"
-    echo "counts under one lock: $exe"
-}
-
-# The program carries no time of its link, so that two builds are byte for
-# byte the same: the PE header's TimeDateStamp, 8 bytes into the header
-# that the word at 0x3C points to, is zero.
-windows_time_stamp()
-{
-    local exe=$1
-    local header stamp
-    header=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
-    [ -n "$header" ] || fail "$exe is not a PE file"
-    [ "$(od -An -c -j"$header" -N4 "$exe" | tr -d ' ')" = 'PE\0\0' ] || fail "$exe is not a PE file"
-    stamp=$(od -An -tu4 -j$((header + 8)) -N4 "$exe" | tr -d ' ')
-    [ "$stamp" = 0 ] || fail "$exe carries the time of its link: $stamp"
-    echo "no link time: $exe"
+    /usr/bin/python3 "$(dirname "$0")/binary_checks/pe.py" "$@" || exit 1
 }
 
 # A program's resources are compiled again when MANIFEST changes: what
@@ -280,8 +156,8 @@ check_binary_tarball()
 # relative to their folder, as Windows programs take names.
 check_windows_zip()
 {
-    local zip=$1 scratch=$2 objdump=$3
-    shift 3
+    local zip=$1 scratch=$2
+    shift 2
     rm -rf "$scratch" && mkdir -p "$scratch"
     local archive
     archive=$(realpath "$zip")
@@ -299,10 +175,8 @@ $name/entropy.txt"
     [ "$files" = "$expected" ] || fail "$zip holds $files"
     local root="$scratch/$name" program
     for program in entropy entropy-scan; do
-        windows_static "$objdump" "$root/$program.exe"
-        # binutils' programs for a target share their prefix.
-        windows_manifest "${objdump%objdump}windres" "$root/$program.exe" \
-            "$(cd "$(dirname "$0")/.." && pwd)/entropy.manifest" "$scratch/manifest"
+        pe_check static "$root/$program.exe"
+        pe_check manifest "$root/$program.exe" "$(cd "$(dirname "$0")/.." && pwd)/entropy.manifest"
     done
     grep -q 'Un codage optimal améliorerait le stockage' "$root/entropy.txt" ||
         fail "$root/entropy.txt is not the manual page as text"
@@ -325,11 +199,10 @@ pack_build()
 # The zip that cpack makes in a Windows build.
 windows_zip()
 {
-    local build=$1 version=$2 scratch=$3 objdump=$4
-    shift 4
+    local build=$1 version=$2 scratch=$3
+    shift 3
     pack_build ZIP "$build" "$scratch"
-    check_windows_zip "$scratch/made/entropy-$version-windows-x86_64.zip" "$scratch/checked" \
-        "$objdump" "$@"
+    check_windows_zip "$scratch/made/entropy-$version-windows-x86_64.zip" "$scratch/checked" "$@"
 }
 
 # The package that cpack makes in a native build.
@@ -434,8 +307,7 @@ release_windows()
 {
     local release=$1 version=$2 processor=$3 scratch=$4
     check_windows_zip "$release/entropy-$version-windows-$processor.zip" "$scratch" \
-        x86_64-w64-mingw32-objdump "$(cd "$(dirname "$0")/.." && pwd)/cmake/wine-run" /usr/lib/wine/wine64 \
-        /usr/lib/wine/wineserver64
+        "$(cd "$(dirname "$0")/.." && pwd)/cmake/wine-run" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64
     echo "Windows zip checked: entropy-$version-windows-$processor.zip"
 }
 
@@ -703,11 +575,6 @@ without_test_tools()
 check=$1
 shift
 case $check in
-windows-hardening) windows_hardening "$@" ;;
-windows-static) windows_static "$@" ;;
-windows-manifest) windows_manifest "$@" ;;
-windows-count) windows_count "$@" ;;
-windows-time-stamp) windows_time_stamp "$@" ;;
 windows-resource-depends) windows_resource_depends "$@" ;;
 windows-zip) windows_zip "$@" ;;
 debian-package) debian_package "$@" ;;
