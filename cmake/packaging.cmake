@@ -48,10 +48,9 @@ endif()
 # names, so a cross build for a processor without a Debian name here, or
 # for another system than Linux, makes none; a native build without one
 # takes dpkg's.
-set(debian_architecture x86_64=amd64 i686=i386 aarch64=arm64 armv7=armhf riscv64=riscv64
-    s390x=s390x ppc64le=ppc64el)
-list(FILTER debian_architecture INCLUDE REGEX "^${CMAKE_SYSTEM_PROCESSOR}=")
-list(TRANSFORM debian_architecture REPLACE "^.*=" "")
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+entropy_linux_target(${CMAKE_SYSTEM_PROCESSOR} target debian)
+set(debian_architecture ${target_debian})
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS AND NOT ENTROPY_STATIC AND CMAKE_SYSTEM_NAME STREQUAL "Linux"

@@ -1,9 +1,13 @@
 # What every toolchain file for a Linux target run under user-mode qemu
-# shares. The toolchain file sets CMAKE_SYSTEM_PROCESSOR, ENTROPY_TRIPLET,
-# the GNU triplet of Debian's cross compiler and the multiarch name of the
-# target's libraries, and ENTROPY_QEMU, the name of qemu's program for the
-# target, then includes this file.
+# shares. The toolchain file sets CMAKE_SYSTEM_PROCESSOR, then includes this
+# file, which reads from the table of targets the GNU triplet of Debian's
+# cross compiler, also the multiarch name of the target's libraries, and the
+# name of qemu's program for the target.
 set(CMAKE_SYSTEM_NAME Linux)
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+entropy_linux_target(${CMAKE_SYSTEM_PROCESSOR} ENTROPY triplet qemu)
+set(ENTROPY_TRIPLET ${ENTROPY_triplet})
+set(ENTROPY_QEMU ${ENTROPY_qemu})
 set(CMAKE_CXX_COMPILER ${ENTROPY_TRIPLET}-g++)
 # GoogleTest, where the suite builds it from its sources, needs C too.
 set(CMAKE_C_COMPILER ${ENTROPY_TRIPLET}-gcc)

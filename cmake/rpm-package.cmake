@@ -1,12 +1,11 @@
 # The RPM package, entropy-VERSION-1.ARCH.rpm, made by `cmake --build BUILD
 # --target rpm` into BUILD/rpm with rpmbuild from packaging/entropy.rpmspec.in.
-# Only a static build for Linux on a processor that RPM names here makes
-# one: its binary runs whatever C library the system has, so one package
-# serves every RPM distribution.
-set(rpm_architecture x86_64=x86_64 i686=i686 aarch64=aarch64 armv7=armv7hl riscv64=riscv64
-    s390x=s390x ppc64le=ppc64le)
-list(FILTER rpm_architecture INCLUDE REGEX "^${CMAKE_SYSTEM_PROCESSOR}=")
-list(TRANSFORM rpm_architecture REPLACE "^.*=" "")
+# Only a static build for Linux on a processor that the table of targets
+# gives an RPM name makes one: its binary runs whatever C library the
+# system has, so one package serves every RPM distribution.
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+entropy_linux_target(${CMAKE_SYSTEM_PROCESSOR} target rpm)
+set(rpm_architecture ${target_rpm})
 find_program(RPMBUILD_EXECUTABLE rpmbuild)
 if(NOT (RPMBUILD_EXECUTABLE AND ENTROPY_STATIC AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
         AND rpm_architecture))

@@ -1,6 +1,4 @@
 # 32-bit Arm Linux (ARMv7 with hard float, Debian's armhf) with Debian's
 # cross compiler, run under user-mode qemu.
 set(CMAKE_SYSTEM_PROCESSOR armv7)
-set(ENTROPY_TRIPLET arm-linux-gnueabihf)
-set(ENTROPY_QEMU qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/qemu-cross-toolchain.cmake)

@@ -1,28 +1,25 @@
 #!/usr/bin/env bash
 # The promises of a release, one check each:
-#   release_checks.sh hardening READELF OBJDUMP BINARY pie|static-executable [fortified] [cet] [stack-clash]
-#   release_checks.sh static-binary READELF BINARY static-pie|static-executable
-#   release_checks.sh windows-hardening OBJDUMP EXE
-#   release_checks.sh windows-static OBJDUMP EXE
-#   release_checks.sh windows-manifest WINDRES EXE MANIFEST SCRATCH
-#   release_checks.sh windows-count OBJDUMP EXE
-#   release_checks.sh windows-time-stamp EXE
 #   release_checks.sh windows-resource-depends MAKE BUILD_DIR MANIFEST TARGET_DIR RESOURCE
 #   release_checks.sh debian-package BUILD_DIR VERSION SCRATCH
 #   release_checks.sh binary-tarball BUILD_DIR VERSION SCRATCH
-#   release_checks.sh windows-zip BUILD_DIR VERSION SCRATCH OBJDUMP RUNNER...
-#   release_checks.sh release-artifacts RELEASE_DIR VERSION SCRATCH
+#   release_checks.sh windows-zip BUILD_DIR VERSION SCRATCH RUNNER...
+#   release_checks.sh release-files RELEASE_DIR VERSION
+#   release_checks.sh release-tarball RELEASE_DIR VERSION PROCESSOR QEMU|- KIND KERNEL SCRATCH
+#   release_checks.sh release-debian RELEASE_DIR VERSION ARCHITECTURE QEMU|- TRIPLET SCRATCH
+#   release_checks.sh release-windows RELEASE_DIR VERSION PROCESSOR SCRATCH
 #   release_checks.sh old-system RELEASE_DIR VERSION DYNAMIC_BINARY SCRATCH
 #   release_checks.sh source-release SOURCE_DIR BUILD_DIR RELEASE_DIR SCRATCH
 #   release_checks.sh debian-install DEB SCRATCH
 #   release_checks.sh uninstall BUILD_DIR SCRATCH
-#   release_checks.sh rpm-packages RELEASE_DIR VERSION SCRATCH
-#   release_checks.sh macos-binary OBJDUMP BINARY arm64|x86_64 MINIMUM_MACOS
+#   release_checks.sh rpm-package RELEASE_DIR VERSION ARCH PROCESSOR QEMU|- SCRATCH
 #   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER [CMAKE_OPTION...]
-# The first eleven and the last run under CTest. The others need a release
-# made by packaging/release, a Debian 11 root, the system itself, the whole
-# suite run or, for macos-binary, a macOS build, which has no suite to run;
-# so CI runs them after the suites.
+# The first four and the last run under CTest; the checks of ELF, PE and
+# Mach-O files are binary_checks/elf.py's, pe.py's and macho.py's. The
+# others need a release made by packaging/release, which
+# tests/release/CMakeLists.txt checks, each target's files a test of their
+# own, a Debian 11 root, the system itself, or the whole suite run; so CI
+# runs them after the suites.
 set -euo pipefail
 
 fail()
@@ -31,233 +28,16 @@ fail()
     exit 1
 }
 
-# Relro and a stack protector, read from the ELF file; for a PIE, dynamic or
-# static, the bind-now and PIE flags of its dynamic section, which a static
-# executable lacks (its C library makes the relro segment read-only itself,
-# at start); and those of fortified calls, of CET (the shadow-stack
-# property and main's landing pad) and of stack-clash protection (the
-# probes of main's 64 KiB buffer) that are named. BINARY must keep its
-# symbols. Each output is read whole first: grep -q would stop reading
-# early, and under pipefail the writer's SIGPIPE would fail a sound binary.
-hardening()
-{
-    local readelf=$1 objdump=$2 binary=$3 link=$4
-    shift 4
-    grep -q GNU_RELRO <<<"$("$readelf" -lW "$binary")" || fail "$binary has no RELRO segment"
-    case $link in
-    pie)
-        local dynamic
-        dynamic=$("$readelf" -dW "$binary")
-        grep -Eq 'FLAGS_1.* NOW' <<<"$dynamic" || fail "$binary is not bound now"
-        grep -Eq 'FLAGS_1.* PIE' <<<"$dynamic" || fail "$binary is not a PIE"
-        ;;
-    static-executable) ;;
-    *) fail "no link named $link" ;;
-    esac
-    # A static binary holds the C library's own calls to __stack_chk_fail,
-    # so the symbol alone would show nothing: main's code must call it.
-    local code main_code
-    code=$("$objdump" -d --no-show-raw-insn "$binary")
-    main_code=$(awk '/^[0-9a-f]+ <main(\.cold)?>:$/ { inside = 1; next } /^$/ { inside = 0 } inside' \
-        <<<"$code")
-    # POWER's linker names its call stubs NUMBER.plt_call.SYMBOL.
-    grep -Eq '<([0-9a-f]+\.plt_call\.)?__stack_chk_fail' <<<"$main_code" ||
-        fail "$binary has no stack protector"
-    # Both symbol tables: a static binary has no dynamic one.
-    local symbols machine
-    symbols=$("$readelf" -sW "$binary")
-    machine=$("$readelf" -hW "$binary" | sed -n 's/^ *Machine: *//p')
-    local feature first_instruction probe
-    local probes=()
-    for feature in "$@"; do
-        case $feature in
-        fortified)
-            grep -Eq ' __[a-z]*printf_chk' <<<"$symbols" || fail "$binary has no fortified calls"
-            ;;
-        cet)
-            grep -Eq 'x86 feature:.*SHSTK' <<<"$("$readelf" -nW "$binary")" ||
-                fail "$binary has no CET property note"
-            # The note stays when only the C library's objects carry it:
-            # code compiled with the flag starts main with a landing pad
-            # for indirect branches.
-            first_instruction=$(awk '/^[0-9a-f]+ <main>:$/ { getline; print $2; exit }' <<<"$code")
-            case $machine in
-            *X86-64) [ "$first_instruction" = endbr64 ] ;;
-            *80386) [ "$first_instruction" = endbr32 ] ;;
-            *) fail "no CET on $machine" ;;
-            esac || fail "$binary's main does not start with a landing pad (endbr)"
-            ;;
-        stack-clash)
-            # Each page of main's frame is touched in turn, in a loop or
-            # one probe per guard area, in each processor's instructions.
-            # shellcheck disable=SC2016 # regular expressions, not expansions
-            case $machine in
-            *X86-64) probes=('sub +\$0x1000,%rsp$' '(or|mov)q +\$0x0,\(%rsp\)$') ;;
-            *80386) probes=('sub +\$0x1000,%esp$' '(or|mov)l +\$0x0,\(%esp\)$') ;;
-            AArch64) probes=('str\s+xzr, \[sp, #1024\]$') ;;
-            ARM) probes=('sub(\.w)?\s+ip, ip, #4096' 'str(\.w)?\s+r0, \[ip\]$') ;;
-            *S/390) probes=('cg\s+%r0,[0-9]+\(%r15\)$') ;;
-            PowerPC64) probes=('stdu\s+r0,-4096\(r1\)$') ;;
-            # GCC takes the flag for RISC-V but adds probes only from
-            # version 14 on.
-            RISC-V) probes=() ;;
-            *) fail "no stack-clash probes known for $machine" ;;
-            esac
-            for probe in "${probes[@]}"; do
-                grep -Eq "$probe" <<<"$main_code" ||
-                    fail "$binary's main does not probe its stack frame ($probe)"
-            done
-            ;;
-        *) fail "no hardening feature named $feature" ;;
-        esac
-    done
-    echo "hardened: $binary"
-}
-
-# No program interpreter and no shared library: the binary runs whatever C
-# library the system has, or none. It is of the KIND named: a static PIE is
-# a shared object file, a static executable an executable file.
+# The static-binary check of binary_checks/elf.py, read with pyelftools.
 static_binary()
 {
-    local readelf=$1 binary=$2 kind=$3
-    # Read first, so that a file readelf cannot read fails the check.
-    local headers dynamic
-    headers=$("$readelf" -hlW "$binary") || fail "$readelf cannot read $binary"
-    dynamic=$("$readelf" -dW "$binary") || fail "$readelf cannot read $binary"
-    ! grep -q INTERP <<<"$headers" || fail "$binary has a program interpreter"
-    ! grep -q '(NEEDED)' <<<"$dynamic" || fail "$binary needs a shared library"
-    local type
-    case $kind in
-    static-pie) type=DYN ;;
-    static-executable) type=EXEC ;;
-    *) fail "no static binary kind named $kind" ;;
-    esac
-    grep -Eq "^ *Type: +$type " <<<"$headers" || fail "$binary is not a $kind"
-    echo "$kind: $binary"
+    /usr/bin/python3 "$(dirname "$0")/binary_checks/elf.py" static-binary "$@" || exit 1
 }
 
-# ASLR with 64-bit addresses, DEP and a stack protector, read from the PE
-# headers of a Windows program by the flags' values, not the names objdump
-# gives them. EXE must keep its symbols.
-windows_hardening()
+# A check of binary_checks/pe.py, read with pefile.
+pe_check()
 {
-    local objdump=$1 exe=$2
-    local headers
-    headers=$("$objdump" -p "$exe")
-    local dll_characteristics characteristics
-    dll_characteristics=$(awk '$1 == "DllCharacteristics" { print $2; exit }' <<<"$headers")
-    characteristics=$(awk '$1 == "Characteristics" { print $2; exit }' <<<"$headers")
-    [ -n "$dll_characteristics" ] && [ -n "$characteristics" ] || fail "$exe has no PE optional header"
-    (((0x$dll_characteristics & 0x0040) != 0)) || fail "$exe is not marked DYNAMIC_BASE (ASLR)"
-    (((0x$dll_characteristics & 0x0020) != 0)) || fail "$exe is not marked HIGH_ENTROPY_VA"
-    (((0x$dll_characteristics & 0x0100) != 0)) || fail "$exe is not marked NX_COMPAT (DEP)"
-    # ASLR moves only an image that keeps its relocations.
-    ((($characteristics & 0x0001) == 0)) || fail "$exe has its relocations stripped"
-    grep -Eq 'Entry 5 [0-9a-f]+ 0*[1-9a-f][0-9a-f]* Base Relocation Directory' <<<"$headers" ||
-        fail "$exe has an empty base relocation directory"
-    # The C runtime holds its own calls to __stack_chk_fail, so the symbol
-    # alone would show nothing: main's code must call it.
-    local main_code
-    main_code=$("$objdump" -d --no-show-raw-insn "$exe" |
-        awk '/^[0-9a-f]+ <main>:$/ { inside = 1; next } /^$/ { inside = 0 } inside')
-    grep -q 'call.*<__stack_chk_fail>' <<<"$main_code" || fail "$exe has no stack protector"
-    echo "hardened: $exe"
-}
-
-# A Windows program that needs no DLL but those every Windows has: MinGW's
-# C++, GCC and stack-protector code linked in.
-windows_static()
-{
-    local objdump=$1 exe=$2
-    local dlls unexpected
-    dlls=$("$objdump" -p "$exe" | awk '$1 == "DLL" && $2 == "Name:" { print toupper($3) }')
-    [ -n "$dlls" ] || fail "$exe imports no DLL, or objdump cannot read it"
-    unexpected=$(grep -vxE 'KERNEL32\.DLL|MSVCRT\.DLL|ADVAPI32\.DLL' <<<"$dlls" || true)
-    [ -z "$unexpected" ] || fail "$exe imports $(tr '\n' ' ' <<<"$unexpected")"
-    echo "needs system DLLs only: $exe"
-}
-
-# The application manifest that the program carries, read back from its
-# resources: byte for byte MANIFEST, so that an edit reaches the program,
-# and in it no elevation and UTF-8 as the ANSI code page, which no test
-# under Wine shows.
-windows_manifest()
-{
-    local windres=$1 exe=$2 manifest=$3 scratch=$4
-    rm -rf "$scratch" && mkdir -p "$scratch"
-    local res="$scratch/resources.res"
-    "$windres" -i "$exe" -O res -o "$res" || fail "$windres cannot read the resources of $exe"
-    # After an empty entry of 32 bytes, each entry of a .res file is the
-    # size of its data, that of its header, its type and its name, 0xFFFF
-    # and a number each here, the rest of the header, then its data, padded
-    # to 4 bytes.
-    local offset=32 end found=""
-    end=$(stat -c %s "$res")
-    local data_size header_size type_and_name
-    while ((offset < end)); do
-        read -r data_size header_size < <(od -An -tu4 -j"$offset" -N8 "$res")
-        type_and_name=$(od -An -tx2 -j$((offset + 8)) -N8 "$res" | tr -s ' ')
-        # RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID
-        if [ "$type_and_name" = " ffff 0018 ffff 0001" ]; then
-            dd if="$res" of="$scratch/embedded.manifest" iflag=skip_bytes,count_bytes \
-                skip=$((offset + header_size)) count="$data_size" status=none
-            found=yes
-        fi
-        offset=$((offset + header_size + (data_size + 3) / 4 * 4))
-    done
-    [ -n "$found" ] || fail "$exe carries no application manifest"
-    cmp "$manifest" "$scratch/embedded.manifest" || fail "$exe carries another manifest than $manifest"
-    local embedded
-    embedded=$(cat "$scratch/embedded.manifest")
-    grep -q '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' <<<"$embedded" ||
-        fail "$exe asks for another execution level than asInvoker"
-    grep -q '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>' \
-        <<<"$embedded" || fail "$exe does not ask for UTF-8 as its code page"
-    echo "application manifest checked: $exe"
-}
-
-# The count reads each byte with msvcrt's inline getc, whose _filbuf refills
-# the stream's buffer, under the stream's lock taken once: fgetc would take
-# the lock for each byte and count 8 times slower, and without the lock
-# another thread could read the stream during the count. Read from the
-# imports from msvcrt and from the count's code; EXE must keep its symbols.
-windows_count()
-{
-    local objdump=$1 exe=$2
-    local imports
-    imports=$("$objdump" -p "$exe" |
-        awk '$1 == "DLL" && $2 == "Name:" { dll = toupper($3); next }
-            dll == "MSVCRT.DLL" && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }')
-    [ -n "$imports" ] || fail "$exe imports nothing from msvcrt, or objdump cannot read it"
-    grep -qx _filbuf <<<"$imports" || fail "$exe does not read through msvcrt's inline getc"
-    ! grep -Eqx 'fgetc|getc' <<<"$imports" || fail "$exe takes a stream's lock for each byte read"
-    local count_code
-    count_code=$("$objdump" -d --no-show-raw-insn "$exe" |
-        awk '/^[0-9a-f]+ <[^>]*count_occurrences[^>]*>:$/ { inside = 1; next } /^$/ { inside = 0 } inside')
-    [ -n "$count_code" ] || fail "$exe has no count_occurrences"
-    # MinGW's _lock_file stands in for older msvcrt's, called through a
-    # pointer of its own.
-    grep -Eq '(call|jmp) .*<(__imp_)?_lock_file>' <<<"$count_code" ||
-        fail "$exe counts without the stream's lock"
-    grep -Eq '(call|jmp) .*<(__imp_)?_unlock_file>' <<<"$count_code" ||
-        fail "$exe keeps the stream's lock after the count"
-    grep -q '<__imp__filbuf>' <<<"$count_code" || fail "$exe counts through another call than getc"
-    echo "counts under one lock: $exe"
-}
-
-# The program carries no time of its link, so that two builds are byte for
-# byte the same: the PE header's TimeDateStamp, 8 bytes into the header
-# that the word at 0x3C points to, is zero.
-windows_time_stamp()
-{
-    local exe=$1
-    local header stamp
-    header=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
-    [ -n "$header" ] || fail "$exe is not a PE file"
-    [ "$(od -An -c -j"$header" -N4 "$exe" | tr -d ' ')" = 'PE\0\0' ] || fail "$exe is not a PE file"
-    stamp=$(od -An -tu4 -j$((header + 8)) -N4 "$exe" | tr -d ' ')
-    [ "$stamp" = 0 ] || fail "$exe carries the time of its link: $stamp"
-    echo "no link time: $exe"
+    /usr/bin/python3 "$(dirname "$0")/binary_checks/pe.py" "$@" || exit 1
 }
 
 # A program's resources are compiled again when MANIFEST changes: what
@@ -376,8 +156,8 @@ check_binary_tarball()
 # relative to their folder, as Windows programs take names.
 check_windows_zip()
 {
-    local zip=$1 scratch=$2 objdump=$3
-    shift 3
+    local zip=$1 scratch=$2
+    shift 2
     rm -rf "$scratch" && mkdir -p "$scratch"
     local archive
     archive=$(realpath "$zip")
@@ -395,10 +175,8 @@ $name/entropy.txt"
     [ "$files" = "$expected" ] || fail "$zip holds $files"
     local root="$scratch/$name" program
     for program in entropy entropy-scan; do
-        windows_static "$objdump" "$root/$program.exe"
-        # binutils' programs for a target share their prefix.
-        windows_manifest "${objdump%objdump}windres" "$root/$program.exe" \
-            "$(cd "$(dirname "$0")/.." && pwd)/entropy.manifest" "$scratch/manifest"
+        pe_check static "$root/$program.exe"
+        pe_check manifest "$root/$program.exe" "$(cd "$(dirname "$0")/.." && pwd)/entropy.manifest"
     done
     grep -q 'Un codage optimal améliorerait le stockage' "$root/entropy.txt" ||
         fail "$root/entropy.txt is not the manual page as text"
@@ -421,11 +199,10 @@ pack_build()
 # The zip that cpack makes in a Windows build.
 windows_zip()
 {
-    local build=$1 version=$2 scratch=$3 objdump=$4
-    shift 4
+    local build=$1 version=$2 scratch=$3
+    shift 3
     pack_build ZIP "$build" "$scratch"
-    check_windows_zip "$scratch/made/entropy-$version-windows-x86_64.zip" "$scratch/checked" \
-        "$objdump" "$@"
+    check_windows_zip "$scratch/made/entropy-$version-windows-x86_64.zip" "$scratch/checked" "$@"
 }
 
 # The package that cpack makes in a native build.
@@ -451,111 +228,87 @@ binary_tarball()
     check_binary_tarball "${tarballs[0]}" "$scratch/checked"
 }
 
+# The columns of cmake/targets.json that targets.py prints.
+targets()
+{
+    /usr/bin/python3 "$(cd "$(dirname "$0")/.." && pwd)/cmake/targets.py" "$@"
+}
+
 # The qemu-user program NAME on this machine.
 qemu_program()
 {
     command -v "$1-static" || command -v "$1" || fail "no $1"
 }
 
-# What packaging/release leaves: its twenty-two files and nothing else, the
-# checksums right, each static tarball's binaries static, of their kind and
-# reporting right (the emulated ones under qemu-user with no sysroot), each
-# package sound (the emulated ones under qemu-user with the cross
-# compiler's C library) with the dependencies that the README gives, and
-# the Windows zip's files, imports, report and record under Wine.
-release_artifacts()
+# What packaging/release leaves: the files that cmake/targets.json lists
+# and nothing else, and the checksums right.
+release_files()
 {
-    local release=$1 version=$2 scratch=$3
-    rm -rf "$scratch" && mkdir -p "$scratch"
-    local expected="SHA256SUMS
-entropy-$version-1.aarch64.rpm
-entropy-$version-1.armv7hl.rpm
-entropy-$version-1.i686.rpm
-entropy-$version-1.ppc64le.rpm
-entropy-$version-1.riscv64.rpm
-entropy-$version-1.s390x.rpm
-entropy-$version-1.x86_64.rpm
-entropy-$version-linux-aarch64.tar.gz
-entropy-$version-linux-armv7.tar.gz
-entropy-$version-linux-i686.tar.gz
-entropy-$version-linux-ppc64le.tar.gz
-entropy-$version-linux-riscv64.tar.gz
-entropy-$version-linux-s390x.tar.gz
-entropy-$version-linux-x86_64.tar.gz
-entropy-$version-windows-x86_64.zip
-entropy-$version.tar.gz
-entropy_${version}_amd64.deb
-entropy_${version}_arm64.deb
-entropy_${version}_armhf.deb
-entropy_${version}_i386.deb
-entropy_${version}_ppc64el.deb
-entropy_${version}_s390x.deb"
-    local files
+    local release=$1 version=$2
+    local expected files listed
+    expected=$(targets release-files "$version")
     files=$(cd "$release" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
     [ "$files" = "$expected" ] || fail "the release holds $files"
     (cd "$release" && sha256sum -c SHA256SUMS) || fail "the checksums do not match"
-    local listed
     listed=$(awk '{ print $2 }' "$release/SHA256SUMS" | LC_ALL=C sort)
     [ "$listed" = "$(grep -vx SHA256SUMS <<<"$expected")" ] || fail "SHA256SUMS lists $listed"
+    echo "release files checked: $release"
+}
 
-    # The qemu program of each emulated processor, as the tarballs name it,
-    # and each binary's kind and the oldest kernel that its ELF note names,
-    # as the README gives them.
-    local -A qemu=([aarch64]=qemu-aarch64 [armv7]=qemu-arm [riscv64]=qemu-riscv64
-        [s390x]=qemu-s390x [ppc64le]=qemu-ppc64le)
-    local -A kind=([x86_64]=static-pie [i686]=static-pie [aarch64]=static-pie
-        [armv7]=static-executable [riscv64]=static-executable [s390x]=static-executable
-        [ppc64le]=static-executable)
-    local -A kernel=([x86_64]=3.2.0 [i686]=3.2.0 [aarch64]=3.7.0 [armv7]=3.2.0 [riscv64]=4.15.0
-        [s390x]=3.2.0 [ppc64le]=3.10.0)
-    local arch emulator runner program binary
-    for arch in x86_64 i686 aarch64 armv7 riscv64 s390x ppc64le; do
-        runner=()
-        if [ -n "${qemu[$arch]:-}" ]; then
-            emulator=$(qemu_program "${qemu[$arch]}")
-            runner=("$emulator")
-        fi
-        check_binary_tarball "$release/entropy-$version-linux-$arch.tar.gz" "$scratch/$arch" \
-            "${runner[@]}"
-        for program in entropy entropy-scan; do
-            binary="$scratch/$arch/entropy-$version-linux-$arch/bin/$program"
-            static_binary readelf "$binary" "${kind[$arch]}"
-            grep -q "OS: Linux, ABI: ${kernel[$arch]}\$" <<<"$(readelf -nW "$binary")" ||
-                fail "$binary does not name Linux ${kernel[$arch]} as its oldest kernel"
-        done
+# The static tarball of PROCESSOR: its binaries static, of their KIND,
+# naming KERNEL as the oldest in their ELF note, as the README gives them,
+# and reporting right, under the qemu program QEMU (- for none) with no
+# sysroot.
+release_tarball()
+{
+    local release=$1 version=$2 arch=$3 qemu=$4 kind=$5 kernel=$6 scratch=$7
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    local runner=() program binary
+    if [ "$qemu" != - ]; then
+        runner=("$(qemu_program "$qemu")")
+    fi
+    check_binary_tarball "$release/entropy-$version-linux-$arch.tar.gz" "$scratch" "${runner[@]}"
+    for program in entropy entropy-scan; do
+        binary="$scratch/entropy-$version-linux-$arch/bin/$program"
+        static_binary "$binary" "$kind"
+        grep -q "OS: Linux, ABI: $kernel\$" <<<"$(readelf -nW "$binary")" ||
+            fail "$binary does not name Linux $kernel as its oldest kernel"
     done
+    echo "tarball checked: entropy-$version-linux-$arch.tar.gz"
+}
 
-    # The processor and the cross compiler's triplet of each emulated Debian
-    # architecture. The releases that the README names are those whose
-    # libc6 meets the dependencies. GCC's runtime and C++ library, which
-    # entropy-scan links (and on armhf entropy too, for GCC's arithmetic and
-    # unwinding routines), are asked at versions that Debian 12's own meet.
-    local -A target=([arm64]="aarch64 aarch64-linux-gnu" [armhf]="armv7 arm-linux-gnueabihf"
-        [s390x]="s390x s390x-linux-gnu" [ppc64el]="ppc64le powerpc64le-linux-gnu")
+# The Debian package for ARCHITECTURE, sound, run under QEMU (- for none)
+# with the cross compiler TRIPLET's C library. The releases that the
+# README names are those whose libc6 meets the dependencies. GCC's runtime
+# and C++ library, which entropy-scan links (and on armhf entropy too, for
+# GCC's arithmetic and unwinding routines), are asked at versions that
+# Debian 12's own meet.
+release_debian()
+{
+    local release=$1 version=$2 architecture=$3 qemu=$4 triplet=$5 scratch=$6
     local pattern='^libc6 \(>= 2\.34\), libgcc-s1 \(>= ([0-9.]+)\), libstdc\+\+6 \(>= ([0-9.]+)\)$'
-    local architecture deb processor triplet depends
-    for architecture in amd64 i386 arm64 armhf s390x ppc64el; do
-        deb="$release/entropy_${version}_$architecture.deb"
-        runner=()
-        if [ -n "${target[$architecture]:-}" ]; then
-            read -r processor triplet <<<"${target[$architecture]}"
-            emulator=$(qemu_program "${qemu[$processor]}")
-            runner=("$emulator" -L "/usr/$triplet" -E "LD_LIBRARY_PATH=/usr/$triplet/lib")
-        fi
-        check_debian_package "$deb" "$version" "$architecture" "$scratch/$architecture" "${runner[@]}"
-        depends=$(dpkg-deb -f "$deb" Depends)
-        [[ $depends =~ $pattern ]] ||
-            fail "$deb depends on $depends, not on libc6 (>= 2.34), libgcc-s1 and libstdc++6 alone"
-        dpkg --compare-versions "${BASH_REMATCH[1]}" le "$(dpkg-query -W -f='${Version}' libgcc-s1)" &&
-            dpkg --compare-versions "${BASH_REMATCH[2]}" le "$(dpkg-query -W -f='${Version}' libstdc++6)" ||
-            fail "$deb depends on $depends, newer than Debian 12's libgcc-s1 or libstdc++6"
-    done
+    local deb="$release/entropy_${version}_$architecture.deb" runner=() depends
+    if [ "$qemu" != - ]; then
+        runner=("$(qemu_program "$qemu")" -L "/usr/$triplet" -E "LD_LIBRARY_PATH=/usr/$triplet/lib")
+    fi
+    check_debian_package "$deb" "$version" "$architecture" "$scratch" "${runner[@]}"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    [[ $depends =~ $pattern ]] ||
+        fail "$deb depends on $depends, not on libc6 (>= 2.34), libgcc-s1 and libstdc++6 alone"
+    if ! dpkg --compare-versions "${BASH_REMATCH[1]}" le "$(dpkg-query -W -f='${Version}' libgcc-s1)" ||
+        ! dpkg --compare-versions "${BASH_REMATCH[2]}" le "$(dpkg-query -W -f='${Version}' libstdc++6)"; then
+        fail "$deb depends on $depends, newer than Debian 12's libgcc-s1 or libstdc++6"
+    fi
+    echo "Debian package checked: $deb"
+}
 
-    # The Windows program under Wine, as the suite runs it.
-    check_windows_zip "$release/entropy-$version-windows-x86_64.zip" "$scratch/windows" \
-        x86_64-w64-mingw32-objdump "$(cd "$(dirname "$0")/.." && pwd)/cmake/wine-run" /usr/lib/wine/wine64 \
-        /usr/lib/wine/wineserver64
-    echo "release checked: $release"
+# The Windows zip for PROCESSOR: the program under Wine, as the suite runs it.
+release_windows()
+{
+    local release=$1 version=$2 processor=$3 scratch=$4
+    check_windows_zip "$release/entropy-$version-windows-$processor.zip" "$scratch" \
+        "$(cd "$(dirname "$0")/.." && pwd)/cmake/wine-run" /usr/lib/wine/wine64 /usr/lib/wine/wineserver64
+    echo "Windows zip checked: entropy-$version-windows-$processor.zip"
 }
 
 # In a Debian 11 root, with glibc 2.31, the x86_64 and i686 static binaries
@@ -574,15 +327,17 @@ old_system()
     fi
     local inside="$root/tmp/entropy-check"
     rm -rf "$inside" && mkdir -p "$inside"
-    local arch
-    for arch in x86_64 i686; do
+    local rows arch qemu
+    rows=$(targets column processor qemu --release tarball --system Linux)
+    while read -r arch qemu <&3; do
+        [ "$qemu" = - ] || continue
         tar -xzf "$release/entropy-$version-linux-$arch.tar.gz" -C "$inside"
         check_report "$inside" /tmp/entropy-check/hello.txt \
             chroot "$root" "/tmp/entropy-check/entropy-$version-linux-$arch/bin/entropy"
         check_record "$inside" /tmp/entropy-check/hello.txt \
             chroot "$root" "/tmp/entropy-check/entropy-$version-linux-$arch/bin/entropy-scan"
         echo "runs in Debian 11: entropy-$version-linux-$arch"
-    done
+    done 3<<<"$rows"
     cp "$dynamic" "$inside/dynamic-entropy"
     if chroot "$root" /tmp/entropy-check/dynamic-entropy /tmp/entropy-check/hello.txt \
         >"$inside/dynamic.out" 2>"$inside/dynamic.err"; then
@@ -698,8 +453,8 @@ uninstall()
     echo "installed, the suite run, uninstalled without a trace: $prefix"
 }
 
-# Each RPM package of the release: its name, version, release and
-# architecture as rpm reads them, exactly its files, the license marked as
+# The RPM package for ARCH, RPM's name of PROCESSOR, run under QEMU (- for
+# none): its name, version, release and architecture as rpm reads them, exactly its files, the license marked as
 # such, the changelog's last entry of its version by its packager, no
 # requirement but rpm's own features, and clean for rpmlint with the
 # project's settings. Installed with rpm into a root of its own, which has
@@ -707,15 +462,12 @@ uninstall()
 # programs are the tarball's static binaries and report right (the foreign
 # ones under qemu-user, installed with --ignorearch); erased, it leaves the
 # root as it found it, rpm's database aside.
-rpm_packages()
+rpm_package()
 {
-    local release=$1 version=$2 scratch=$3
-    rm -rf "$scratch" && mkdir -p "$scratch"
+    local release=$1 version=$2 arch=$3 processor=$4 qemu=$5 work=$6
+    rm -rf "$work" && mkdir -p "$work"
     local lint_settings
     lint_settings="$(cd "$(dirname "$0")/.." && pwd)/packaging/rpmlint.toml"
-    local -A qemu=([aarch64]=qemu-aarch64 [armv7hl]=qemu-arm [riscv64]=qemu-riscv64
-        [s390x]=qemu-s390x [ppc64le]=qemu-ppc64le)
-    local -A tarball_arch=([armv7hl]=armv7)
     local expected='/usr/bin/entropy
 /usr/bin/entropy-scan
 /usr/share/doc/entropy
@@ -724,61 +476,58 @@ rpm_packages()
 /usr/share/licenses/entropy/LICENSE
 /usr/share/man/man1/entropy-scan.1.gz
 /usr/share/man/man1/entropy.1.gz'
-    local arch package work root files unexpected lint tarball program
+    local package root files unexpected lint tarball program
     local rpm_root=()
-    for arch in x86_64 i686 aarch64 armv7hl riscv64 s390x ppc64le; do
-        package="$release/entropy-$version-1.$arch.rpm"
-        [ -f "$package" ] || fail "no $package"
-        [ "$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$package")" = "entropy $version 1 $arch" ] ||
-            fail "$package is not entropy $version, release 1, for $arch"
-        files=$(rpm -qpl "$package")
-        [ "$files" = "$expected" ] || fail "$package holds $files"
-        [ "$(rpm -qp --licensefiles "$package")" = /usr/share/licenses/entropy/LICENSE ] ||
-            fail "$package does not mark its license"
-        [ "$(rpm -qp --qf '%{CHANGELOGNAME}' "$package")" = "$(rpm -qp --qf '%{PACKAGER}' "$package") - $version-1" ] ||
-            fail "the changelog's last entry is not version $version-1 by the packager"
-        unexpected=$(grep -v '^rpmlib(' <<<"$(rpm -qp --requires "$package")" || true)
-        [ -z "$unexpected" ] || fail "$package requires $(tr '\n' ' ' <<<"$unexpected")"
-        lint=$(rpmlint -c "$lint_settings" "$package") || {
-            echo "$lint"
-            fail "rpmlint finds errors in $package"
-        }
-        grep -q ' 0 errors, 0 warnings, ' <<<"$lint" || {
-            echo "$lint"
-            fail "rpmlint warns about $package"
-        }
+    package="$release/entropy-$version-1.$arch.rpm"
+    [ -f "$package" ] || fail "no $package"
+    [ "$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$package")" = "entropy $version 1 $arch" ] ||
+        fail "$package is not entropy $version, release 1, for $arch"
+    files=$(rpm -qpl "$package")
+    [ "$files" = "$expected" ] || fail "$package holds $files"
+    [ "$(rpm -qp --licensefiles "$package")" = /usr/share/licenses/entropy/LICENSE ] ||
+        fail "$package does not mark its license"
+    [ "$(rpm -qp --qf '%{CHANGELOGNAME}' "$package")" = "$(rpm -qp --qf '%{PACKAGER}' "$package") - $version-1" ] ||
+        fail "the changelog's last entry is not version $version-1 by the packager"
+    unexpected=$(grep -v '^rpmlib(' <<<"$(rpm -qp --requires "$package")" || true)
+    [ -z "$unexpected" ] || fail "$package requires $(tr '\n' ' ' <<<"$unexpected")"
+    lint=$(rpmlint -c "$lint_settings" "$package") || {
+        echo "$lint"
+        fail "rpmlint finds errors in $package"
+    }
+    grep -q ' 0 errors, 0 warnings, ' <<<"$lint" || {
+        echo "$lint"
+        fail "rpmlint warns about $package"
+    }
 
-        work="$scratch/$arch"
-        root="$work/root"
-        rpm_root=(rpm --root "$root" --dbpath /var/lib/rpm)
-        mkdir -p "$root"/usr/bin "$root"/usr/share/doc "$root"/usr/share/licenses "$root"/usr/share/man/man1
-        "${rpm_root[@]}" --initdb
-        (cd "$root" && find . ! -path './var/lib/rpm/*' | LC_ALL=C sort) >"$work/before"
-        local install=("${rpm_root[@]}" -i) runner=()
-        if [ -n "${qemu[$arch]:-}" ]; then
-            install+=(--ignorearch)
-            runner=("$(qemu_program "${qemu[$arch]}")")
-        fi
-        "${install[@]}" "$package" >"$work/install.log" 2>&1 || {
-            cat "$work/install.log"
-            fail "rpm cannot install $package"
-        }
-        check_report "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy"
-        check_record "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy-scan"
-        tarball="entropy-$version-linux-${tarball_arch[$arch]:-$arch}"
-        tar -xzf "$release/$tarball.tar.gz" -C "$work"
-        for program in entropy entropy-scan; do
-            cmp "$work/$tarball/bin/$program" "$root/usr/bin/$program" ||
-                fail "$package does not hold the $program of $tarball.tar.gz"
-        done
-        "${rpm_root[@]}" -e entropy >"$work/erase.log" 2>&1 || {
-            cat "$work/erase.log"
-            fail "rpm cannot erase the package of $package"
-        }
-        (cd "$root" && find . ! -path './var/lib/rpm/*' | LC_ALL=C sort) >"$work/after"
-        diff "$work/before" "$work/after" || fail "erasing $package leaves the root changed"
-        echo "rpm package checked, installed, run and erased: $package"
+    root="$work/root"
+    rpm_root=(rpm --root "$root" --dbpath /var/lib/rpm)
+    mkdir -p "$root"/usr/bin "$root"/usr/share/doc "$root"/usr/share/licenses "$root"/usr/share/man/man1
+    "${rpm_root[@]}" --initdb
+    (cd "$root" && find . ! -path './var/lib/rpm/*' | LC_ALL=C sort) >"$work/before"
+    local install=("${rpm_root[@]}" -i) runner=()
+    if [ "$qemu" != - ]; then
+        install+=(--ignorearch)
+        runner=("$(qemu_program "$qemu")")
+    fi
+    "${install[@]}" "$package" >"$work/install.log" 2>&1 || {
+        cat "$work/install.log"
+        fail "rpm cannot install $package"
+    }
+    check_report "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy"
+    check_record "$work" "$work/hello.txt" "${runner[@]}" "$root/usr/bin/entropy-scan"
+    tarball="entropy-$version-linux-$processor"
+    tar -xzf "$release/$tarball.tar.gz" -C "$work"
+    for program in entropy entropy-scan; do
+        cmp "$work/$tarball/bin/$program" "$root/usr/bin/$program" ||
+            fail "$package does not hold the $program of $tarball.tar.gz"
     done
+    "${rpm_root[@]}" -e entropy >"$work/erase.log" 2>&1 || {
+        cat "$work/erase.log"
+        fail "rpm cannot erase the package of $package"
+    }
+    (cd "$root" && find . ! -path './var/lib/rpm/*' | LC_ALL=C sort) >"$work/after"
+    diff "$work/before" "$work/after" || fail "erasing $package leaves the root changed"
+    echo "rpm package checked, installed, run and erased: $package"
 }
 
 # With neither GoogleTest nor groff to be found, as on a machine with only
@@ -823,110 +572,22 @@ without_test_tools()
     echo "without GoogleTest and groff: the tool builds and runs, the suite fails saying why"
 }
 
-# A Mach-O executable for macOS, read as nothing here can run it: of the
-# architecture named, for the minimum macOS named, a PIE, linked to the
-# system's libSystem alone (and libc++, if not linked in), main calling the
-# stack protector's ___stack_chk_fail; on arm64, where macOS runs only
-# signed code, with an ad-hoc signature whose page hashes are those of the
-# file's pages. OBJDUMP is LLVM's.
-macos_binary()
-{
-    local objdump=$1 binary=$2 architecture=$3 minimum=$4
-    local header commands
-    header=$("$objdump" --macho --private-header "$binary") || fail "$objdump cannot read $binary"
-    local cputype=${architecture^^}
-    grep -Eq "^MH_MAGIC_64 +$cputype .* EXECUTE .* PIE( |$)" <<<"$header" ||
-        fail "$binary is no $architecture PIE executable: $header"
-    commands=$("$objdump" --macho --private-headers "$binary")
-    local found
-    found=$(awk '/cmd LC_BUILD_VERSION/ { inside = 1 } inside && $1 == "minos" { print $2; exit }' <<<"$commands")
-    [ "$found" = "$minimum" ] || fail "$binary is for macOS ${found:-unknown}, not $minimum and later"
-    local libraries
-    libraries=$("$objdump" --macho --dylibs-used "$binary" | tail -n +2 | awk '{ print $1 }' | grep -vx /usr/lib/libc++.1.dylib)
-    [ "$libraries" = /usr/lib/libSystem.B.dylib ] || fail "$binary links to $libraries"
-    # main alone: over the whole section, llvm-objdump 14 stops at a symbol
-    # that lies before it, as the ___dso_handle that threads bring does.
-    local main_code
-    main_code=$("$objdump" --macho -d --no-show-raw-insn --dis-symname _main "$binary" |
-        awk '/^_main:$/ { inside = 1; next } /^[^ \t].*:$/ { inside = 0 } inside')
-    grep -q 'symbol stub for: ___stack_chk_fail$' <<<"$main_code" || fail "$binary has no stack protector"
-    if [ "$architecture" = arm64 ]; then
-        macos_signature "$binary" "$commands"
-    fi
-    echo "macOS $architecture binary: $binary"
-}
-
-# The big-endian 32-bit word, or with a third argument 1 the byte, at OFFSET.
-big_endian()
-{
-    local hex
-    hex=$(od -An -tx1 -v -j "$2" -N "${3:-4}" "$1" | tr -d ' \n')
-    [ ${#hex} = $((2 * ${3:-4})) ] || fail "$1 ends before offset $2"
-    echo $((16#$hex))
-}
-
-# The code directory of the signature's superblob: ad hoc, SHA-256, and a
-# hash for each page up to the signature, equal to that page's.
-macos_signature()
-{
-    local binary=$1 commands=$2 offset
-    offset=$(awk '/cmd LC_CODE_SIGNATURE/ { inside = 1 } inside && $1 == "dataoff" { print $2; exit }' <<<"$commands")
-    [ -n "$offset" ] || fail "$binary is not signed"
-    [ "$(big_endian "$binary" "$offset")" = $((0xfade0cc0)) ] || fail "$binary has no signature superblob"
-    local count slot directory=
-    count=$(big_endian "$binary" $((offset + 8)))
-    for ((slot = 0; slot < count; slot++)); do
-        if [ "$(big_endian "$binary" $((offset + 12 + 8 * slot)))" = 0 ]; then
-            directory=$((offset + $(big_endian "$binary" $((offset + 16 + 8 * slot)))))
-        fi
-    done
-    [ -n "$directory" ] && [ "$(big_endian "$binary" "$directory")" = $((0xfade0c02)) ] ||
-        fail "$binary's signature has no code directory"
-    local flags hashes slots limit hash_size hash_type page_size
-    flags=$(big_endian "$binary" $((directory + 12)))
-    hashes=$((directory + $(big_endian "$binary" $((directory + 16)))))
-    slots=$(big_endian "$binary" $((directory + 28)))
-    limit=$(big_endian "$binary" $((directory + 32)))
-    hash_size=$(big_endian "$binary" $((directory + 36)) 1)
-    hash_type=$(big_endian "$binary" $((directory + 37)) 1)
-    page_size=$((1 << $(big_endian "$binary" $((directory + 39)) 1)))
-    ((flags & 0x2)) || fail "$binary's signature is not ad hoc"
-    [ "$hash_type" = 2 ] && [ "$hash_size" = 32 ] || fail "$binary's signature does not hash with SHA-256"
-    [ "$limit" = "$offset" ] || fail "$binary's signature covers $limit bytes, not the $offset before it"
-    [ "$slots" = $(((limit + page_size - 1) / page_size)) ] || fail "$binary's signature hashes $slots pages of $limit bytes"
-    # dd reads no more than the page: a reader that stops early, as head
-    # does, would fail the writer with SIGPIPE, under pipefail, by chance.
-    local page stored actual
-    for ((page = 0; page < slots; page++)); do
-        stored=$(od -An -tx1 -v -j $((hashes + 32 * page)) -N 32 "$binary" | tr -d ' \n')
-        actual=$(dd if="$binary" iflag=skip_bytes,count_bytes skip=$((page * page_size)) \
-            count=$((limit - page * page_size < page_size ? limit - page * page_size : page_size)) \
-            status=none | sha256sum | cut -d' ' -f1)
-        [ "$stored" = "$actual" ] || fail "page $page of $binary does not match its signature"
-    done
-}
-
 check=$1
 shift
 case $check in
-hardening) hardening "$@" ;;
-static-binary) static_binary "$@" ;;
-windows-hardening) windows_hardening "$@" ;;
-windows-static) windows_static "$@" ;;
-windows-manifest) windows_manifest "$@" ;;
-windows-count) windows_count "$@" ;;
-windows-time-stamp) windows_time_stamp "$@" ;;
 windows-resource-depends) windows_resource_depends "$@" ;;
 windows-zip) windows_zip "$@" ;;
 debian-package) debian_package "$@" ;;
 binary-tarball) binary_tarball "$@" ;;
-release-artifacts) release_artifacts "$@" ;;
+release-files) release_files "$@" ;;
+release-tarball) release_tarball "$@" ;;
+release-debian) release_debian "$@" ;;
+release-windows) release_windows "$@" ;;
 old-system) old_system "$@" ;;
 source-release) source_release "$@" ;;
 debian-install) debian_install "$@" ;;
 uninstall) uninstall "$@" ;;
-rpm-packages) rpm_packages "$@" ;;
+rpm-package) rpm_package "$@" ;;
 without-test-tools) without_test_tools "$@" ;;
-macos-binary) macos_binary "$@" ;;
 *) fail "no check named $check" ;;
 esac

@@ -1,0 +1,166 @@
+#!/usr/bin/python3
+"""What the README, the manual pages and the release's documents say,
+checked against the built programs and the table of targets:
+
+  docs_check.py usage SOURCE_DIR ENTROPY         the usage line
+  docs_check.py messages SOURCE_DIR ENTROPY      the messages of a file that cannot be read
+  docs_check.py scan-options SOURCE_DIR ENTROPY_SCAN
+                                                 entropy-scan's options, --help's and the page's
+  docs_check.py release-files SOURCE_DIR VERSION the release's files and their architectures
+"""
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def read(source, name):
+    return (pathlib.Path(source) / name).read_text(encoding="utf-8")
+
+
+def run(program, *arguments):
+    """The program's standard error, its own name in it as the documents
+    write it."""
+    result = subprocess.run([program, *arguments], capture_output=True, text=True)
+    return result.stderr.replace(program, os.path.basename(program))
+
+
+def roff_text(line):
+    """The text of a font macro's line (.B, .BI, .IB...) or a plain line,
+    without escapes."""
+    found = re.match(r"\.(B|I|BI|IB|BR|RB|IR|RI)\s+(.*)", line)
+    if found:
+        # roff's arguments: quoted, or words; .B and .I join theirs with
+        # spaces, the macros of alternating fonts with nothing.
+        words = [quoted if quoted or not word else word
+                 for quoted, word in re.findall(r'"([^"]*)"|(\S+)', found.group(2))]
+        line = (" " if len(found.group(1)) == 1 else "").join(words)
+    line = re.sub(r"\\f[BIRP]", "", line)
+    return line.replace("\\-", "-").replace("\\\\", "\\")
+
+
+def page_lines(source, name):
+    return [roff_text(line) for line in read(source, name).splitlines()]
+
+
+def backticked(text):
+    return re.findall(r"`([^`\n]+)`", text)
+
+
+def usage(source, program):
+    said = run(program).rstrip("\n")
+    name = os.path.basename(program)
+    if not said.startswith("Usage: "):
+        raise CheckFailed(f"{program} with no argument prints {said!r}, no usage line")
+    if said not in backticked(read(source, "README.md")):
+        raise CheckFailed(f"the README does not give the usage line {said!r}")
+    page = [line.replace("prog", name) for line in page_lines(source, "entropy.1.in")]
+    if said not in page:
+        raise CheckFailed(f"entropy.1 does not give the usage line {said!r}")
+
+
+def messages(source, program):
+    name = os.path.basename(program)
+    readme = read(source, "README.md")
+    page = "\n".join(page_lines(source, "entropy.1.in"))
+    with tempfile.TemporaryDirectory() as folder:
+        for path in (os.path.join(folder, "missing"), folder):
+            said = run(program, path).rstrip("\n")
+            found = re.fullmatch(re.escape(f"{name}: {path}: ") + "(.+)", said)
+            if not found:
+                raise CheckFailed(f"{program} {path} prints {said!r}, not {name}: PATH: REASON")
+            if f"`{name}: FILE: REASON`" not in readme:
+                raise CheckFailed("the README does not give the message entropy: FILE: REASON")
+            reason = found.group(1)
+            if f"`{reason}`" not in readme:
+                raise CheckFailed(f"the README does not give the reason {reason!r}")
+            if reason not in page:
+                raise CheckFailed(f"entropy.1 does not give the reason {reason!r}")
+
+
+def options(text):
+    return set(re.findall(r"(?<![\w-])(--?[A-Za-z0-9][\w-]*)", text))
+
+
+def scan_options(source, program):
+    result = subprocess.run([program, "--help"], capture_output=True, text=True, check=True)
+    helped = set()
+    for line in result.stdout.splitlines():
+        # An option's line: its names, then two spaces or more, then what it does.
+        found = re.match(r"\s+(-.*?)(?:\s{2,}|$)", line)
+        if found:
+            helped |= options(found.group(1))
+    documented = set()
+    lines = page_lines(source, "entropy-scan.1.in")
+    section = ""
+    for previous, line in zip([""] + lines, lines):
+        if line.startswith(".SH"):
+            section = line
+        elif section == ".SH OPTIONS" and previous in (".TP", ".TQ"):
+            documented |= options(line)
+    if helped != documented:
+        raise CheckFailed(f"entropy-scan --help gives {sorted(helped - documented)} that its manual "
+                          f"page does not, and the page {sorted(documented - helped)} that --help does not")
+
+
+def release_files(source, version):
+    listed = subprocess.run([sys.executable, os.path.join(source, "cmake", "targets.py"),
+                             "release-files", version], capture_output=True, text=True, check=True)
+    expected = set(listed.stdout.split()) - {"SHA256SUMS"}
+    kernels = subprocess.run([sys.executable, os.path.join(source, "cmake", "targets.py"),
+                              "column", "processor", "rpm", "oldest_kernel", "--release", "tarball"],
+                             capture_output=True, text=True, check=True).stdout.splitlines()
+    oldest = {}
+    for processor, rpm, kernel in (line.split() for line in kernels):
+        oldest[f"entropy-{version}-linux-{processor}.tar.gz"] = kernel
+        oldest[f"entropy-{version}-1.{rpm}.rpm"] = kernel
+    table = set()
+    for line in read(source, "docs/release.md").splitlines():
+        found = re.match(r"\| `(entropy[^`]*)` \|", line)
+        if found:
+            table.add(found.group(1))
+            kernel = re.search(r"Linux (?:kernel )?([0-9.]+) or later", line)
+            if found.group(1) in oldest and (not kernel or kernel.group(1) != oldest[found.group(1)]):
+                raise CheckFailed(f"docs/release.md does not give Linux {oldest[found.group(1)]} "
+                                  f"as the oldest kernel of {found.group(1)}")
+    if table != expected:
+        raise CheckFailed(f"docs/release.md's table lists {sorted(table - expected)} that the release "
+                          f"does not hold, and leaves out {sorted(expected - table)}")
+    # The README's lists of architectures, one for each kind of file.
+    readme = " ".join(read(source, "README.md").split())
+    kinds = {"tarball": ("linux-ARCH.tar.gz", "processor"), "deb": ("_ARCH.deb", "debian"),
+             "rpm": ("-1.ARCH.rpm", "rpm")}
+    for kind, (pattern, field) in kinds.items():
+        found = re.search(re.escape(pattern) + r"`, with ARCH (.*?)\. ", readme)
+        if not found:
+            raise CheckFailed(f"the README names no architectures of {pattern}")
+        named = backticked(found.group(1))
+        column = subprocess.run([sys.executable, os.path.join(source, "cmake", "targets.py"),
+                                 "column", field, "--release", kind], capture_output=True, text=True,
+                                check=True).stdout.split()
+        if named != column:
+            raise CheckFailed(f"the README names {named} for {pattern}, not the release's {column}")
+
+
+CHECKS = {"usage": usage, "messages": messages, "scan-options": scan_options,
+          "release-files": release_files}
+
+
+def main(arguments):
+    if len(arguments) != 3 or arguments[0] not in CHECKS:
+        sys.exit(__doc__)
+    try:
+        CHECKS[arguments[0]](*arguments[1:])
+    except CheckFailed as failure:
+        sys.exit(f"documents check failed: {failure}")
+    print(f"{arguments[0]}: the documents say what {arguments[2]} does")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
