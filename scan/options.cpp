@@ -220,10 +220,9 @@ std::string usage_text(const std::string &prog)
            "      --help             print this help and exit\n"
            "      --version          print the version and exit\n"
            "\n"
-           "--min and --max keep the records within them, of files, blocks or runs. A tsv\n"
-           "record is ENTROPY<TAB>SAVING<TAB>SIZE<TAB>NAME; of a block, ENTROPY<TAB>SAVING\n"
-           "<TAB>OFFSET<TAB>LENGTH<TAB>NAME; of a run, ENTROPY<TAB>SAVING<TAB>START<TAB>END\n"
-           "<TAB>NAME, END one past its last byte. Blocks are 4K unless --blocks says.\n"
-           "Exit status: 0 when every path was measured, 1 when one could not be, 2 for a\n"
-           "bad command line.\n";
+           "A tsv record is ENTROPY<TAB>SAVING<TAB>SIZE<TAB>NAME; a block's holds\n"
+           "OFFSET<TAB>LENGTH in place of SIZE, a run's START<TAB>END, END one past it.\n"
+           "--min and --max keep the records, of files, blocks or runs, within them.\n"
+           "Blocks are 4K unless --blocks says. Exit status: 0 when every path was\n"
+           "measured, 1 when one could not be, 2 for a bad command line.\n";
 }
