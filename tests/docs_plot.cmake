@@ -1,8 +1,9 @@
 # Draws the plot of the documents with entropy-scan from the sample image,
 # then either compares it with the committed one (MODE check) or replaces
 # that (MODE write). Run with -DSAMPLE_IMAGE=, -DSCAN=, -DCOMMITTED=,
-# -DWORK= (a directory to draw in) and -DMODE=; EMULATOR, a list, runs the
-# programs of a cross build.
+# -DWORK= (a directory to draw in) and -DMODE=; EMULATOR, a list joined
+# with |, runs the programs of a cross build.
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 file(MAKE_DIRECTORY "${WORK}")
 execute_process(COMMAND ${EMULATOR} "${SAMPLE_IMAGE}" firmware.bin
     WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status)
