@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScanRegion, testing::ValuesIn(part_cases),
 TEST_F(ScanBlocks, WritesTheSameBlocksForAnyNumberOfJobs)
 {
     make_directory("tree");
-    for (int i = 0; i < 20; ++i)
+    for (unsigned i = 0; i < 20; ++i)
         write(("tree/f" + std::to_string(i)).c_str(), random_bytes(1000 + 37 * i, 10 + i));
     write_sparse("tree/large", (std::size_t{21} << 20) + 12345, random_bytes(3 << 20, 9));
     for (const char *view : {"--blocks=1000000", "--regions=7"}) {
