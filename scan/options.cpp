@@ -6,6 +6,8 @@
 #include <cstring>
 #include <getopt.h>
 
+#include "blocks.h"
+
 namespace {
 
 enum long_only {
@@ -13,6 +15,11 @@ enum long_only {
     digits_option,
     min_option,
     max_option,
+    blocks_option,
+    regions_option,
+    plot_option,
+    chart_option,
+    ascii_option,
     help_option,
     version_option
 };
@@ -26,6 +33,11 @@ const option long_options[] = {
     {"null", no_argument, nullptr, '0'},
     {"recursive", no_argument, nullptr, 'r'},
     {"one-file-system", no_argument, nullptr, 'x'},
+    {"blocks", required_argument, nullptr, blocks_option},
+    {"regions", required_argument, nullptr, regions_option},
+    {"plot", required_argument, nullptr, plot_option},
+    {"chart", no_argument, nullptr, chart_option},
+    {"ascii", no_argument, nullptr, ascii_option},
     {"help", no_argument, nullptr, help_option},
     {"version", no_argument, nullptr, version_option},
     {nullptr, 0, nullptr, 0},
@@ -126,6 +138,35 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             settings->bounded = true;
             break;
         }
+        case blocks_option:
+            if (!parse_block_size(optarg, &settings->block_size)) {
+                *problem = std::string("invalid block size '") + optarg + "' (bytes, or K, M, G)";
+                return command::usage_error;
+            }
+            settings->block_records = true;
+            break;
+        case regions_option: {
+            double threshold = 0;
+            if (!parse_bound(optarg, &threshold)) {
+                *problem = std::string("invalid threshold '") + optarg + "' for --regions";
+                return command::usage_error;
+            }
+            settings->region_threshold = threshold;
+            break;
+        }
+        case plot_option:
+            if (optarg[0] == '\0') {
+                *problem = "option '--plot' needs a file name";
+                return command::usage_error;
+            }
+            settings->plot_path = optarg;
+            break;
+        case chart_option:
+            settings->chart = true;
+            break;
+        case ascii_option:
+            settings->ascii = true;
+            break;
         case help_option:
             return command::help;
         case version_option:
@@ -142,6 +183,13 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
         *problem = "-0 writes the tsv format only";
         return command::usage_error;
     }
+    if (settings->ascii && !settings->chart) {
+        *problem = "--ascii draws the --chart only";
+        return command::usage_error;
+    }
+    if (settings->block_size == 0 &&
+        (settings->region_threshold || !settings->plot_path.empty() || settings->chart))
+        settings->block_size = default_block_size;
     for (int i = optind; i < argc; ++i)
         settings->paths.emplace_back(argv[i]);
     if (settings->paths.empty())
@@ -164,9 +212,17 @@ std::string usage_text(const std::string &prog)
            "      --digits=N         decimals of the entropy, 0 to 9 (default 2)\n"
            "      --min=H            only files whose entropy is at least H\n"
            "      --max=H            only files whose entropy is at most H\n"
+           "      --blocks=SIZE      one record a block of SIZE bytes, or K, M, G (4K)\n"
+           "      --regions=H        one record a run of blocks of entropy at least H\n"
+           "      --plot=FILE        draw the blocks' entropy in FILE, an SVG picture\n"
+           "      --chart            draw each file's blocks on a line, in place of records\n"
+           "      --ascii            draw the chart in ASCII characters\n"
            "      --help             print this help and exit\n"
            "      --version          print the version and exit\n"
            "\n"
-           "A tsv record is ENTROPY<TAB>SAVING<TAB>SIZE<TAB>NAME. Exit status: 0 when every\n"
-           "path was measured, 1 when one could not be, 2 for a bad command line.\n";
+           "A tsv record is ENTROPY<TAB>SAVING<TAB>SIZE<TAB>NAME; a block's holds\n"
+           "OFFSET<TAB>LENGTH in place of SIZE, a run's START<TAB>END, END one past it.\n"
+           "--min and --max keep the records, of files, blocks or runs, within them.\n"
+           "Blocks are 4K unless --blocks says. Exit status: 0 when every path was\n"
+           "measured, 1 when one could not be, 2 for a bad command line.\n";
 }

@@ -5,19 +5,26 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "blocks.h"
+#include "chart.h"
+#include "columns.h"
 #include "entropy.h"
 #include "file_system.h"
 #include "messages.h"
+#include "plot_svg.h"
 #include "progress.h"
 #include "records.h"
 #include "system.h"
+#include "view_labels.h"
 #include "walk.h"
 
 namespace {
@@ -44,7 +51,102 @@ struct slot {
     int error = 0;
     std::int64_t error_offset = 0; // of the part whose error is kept: the first
     bool done = false;
+    // The block view's columns of the file, when its size was known.
+    bool binned = false;
+    std::vector<column_range> plot_columns;
+    std::vector<column_range> chart_columns;
 };
+
+// A file drawn in the plot, kept until the scan ends.
+struct plotted_file {
+    std::string name;
+    std::int64_t size;
+    std::vector<column_range> columns;
+};
+
+// The block view of the file being read: its blocks' and runs' records
+// leave as each ends, so that its memory does not grow with the file.
+class block_view {
+public:
+    // size is the file's, or -1 when it is not known before reading: then
+    // it is not binned for the plot or the chart.
+    block_view(const scan_settings &settings, const std::string &name, std::int64_t size,
+               int chart_width, const std::function<bool(const std::string &)> &write)
+        : settings_(settings), name_(name), write_(write),
+          splitter_(settings.block_size, [this](const block &next) { add_block(next); })
+    {
+        if (settings.region_threshold && !settings.chart)
+            regions_.emplace(*settings.region_threshold,
+                             [this](const region &found) { add_region(found); });
+        if (size >= 0 && !settings.plot_path.empty())
+            plot_.emplace(size, plot_columns);
+        if (size >= 0 && settings.chart)
+            chart_.emplace(size, chart_width);
+    }
+
+    void add(const unsigned char *bytes, std::size_t length) { splitter_.add(bytes, length); }
+
+    void finish(slot *file)
+    {
+        splitter_.finish();
+        if (regions_)
+            regions_->finish();
+        file->binned = plot_ || chart_;
+        if (plot_)
+            file->plot_columns = plot_->columns();
+        if (chart_)
+            file->chart_columns = chart_->columns();
+    }
+
+    // False once standard output failed.
+    bool written() const { return written_; }
+
+private:
+    void add_block(const block &next)
+    {
+        if (regions_)
+            regions_->add(next);
+        if (plot_)
+            plot_->add(next);
+        if (chart_)
+            chart_->add(next);
+        if (!settings_.block_records || settings_.region_threshold || settings_.chart)
+            return;
+        const entropy_result result{next.length, next.bits_per_byte};
+        if (written_ && within_bounds(settings_, result))
+            written_ =
+                write_(format_block_record(settings_, name_, next.offset, next.length, result));
+    }
+
+    void add_region(const region &found)
+    {
+        if (written_ && within_bounds(settings_, found.result))
+            written_ = write_(
+                format_region_record(settings_, name_, found.start, found.end, found.result));
+    }
+
+    const scan_settings &settings_;
+    const std::string &name_;
+    const std::function<bool(const std::string &)> &write_;
+    block_splitter splitter_;
+    std::optional<region_finder> regions_;
+    std::optional<column_binner> plot_;
+    std::optional<column_binner> chart_;
+    bool written_ = true;
+};
+
+// The chart's width: standard output's terminal's, else COLUMNS's, else 80.
+int chart_width()
+{
+    int width = terminal_width();
+    if (width <= 0) {
+        const char *columns = std::getenv("COLUMNS");
+        width = columns != nullptr ? std::atoi(columns) : 0;
+    }
+    if (width <= 0)
+        width = 80;
+    return std::min(width, most_columns);
+}
 
 // A stretch of one file: from offset, length bytes, or to end-of-file by
 // plain reads when whole.
@@ -82,7 +184,10 @@ private:
     bool finish(slot &done);
     void check_unchanged(slot &done);
     bool write_output(const std::string &text);
+    bool finish_view(slot &done);
+    void write_plot();
     void report(const std::string &name, int error);
+    void note(const std::string &name, const char *what);
     void stop_workers();
 
     const scan_settings &settings_;
@@ -94,6 +199,17 @@ private:
     int output_error_ = 0; // errno of the write to standard output that failed
     std::int64_t files_done_ = 0;
     std::atomic<std::int64_t> bytes_done_{0};
+
+    // The block view: with it each file is read in its turn by this thread,
+    // which writes its blocks' records as it reads them.
+    const bool viewing_ = settings_.block_size != 0;
+    const int chart_width_ = settings_.chart ? chart_width() : 0;
+    const std::function<bool(const std::string &)> write_ = [this](const std::string &text) {
+        return write_output(text);
+    };
+    bool output_failed_ = false;
+    std::vector<plotted_file> plotted_;
+    std::size_t plot_left_out_ = 0; // files measured beyond those drawn
 
     std::mutex mutex_;
     std::condition_variable work_ready_;
@@ -108,7 +224,7 @@ private:
 
 int ordered_scan::run()
 {
-    const unsigned jobs = settings_.jobs;
+    const unsigned jobs = viewing_ ? 1 : settings_.jobs;
     if (jobs > 1)
         for (unsigned i = 0; i < jobs; ++i)
             workers_.emplace_back([this] { work(); });
@@ -162,6 +278,8 @@ int ordered_scan::run()
         if (left.item.owned)
             close_handle(left.item.file);
     progress_.erase();
+    if (!settings_.plot_path.empty())
+        write_plot();
     // Status 0 promises that every record arrived; a flush that fails would
     // otherwise go unseen, as some C libraries' fclose hides it.
     if (written && (std::fflush(stdout) != 0 || std::fclose(stdout) != 0)) {
@@ -245,6 +363,10 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
     if (piece.whole && owner.item.sized)
         piece = first_part(owner);
     const system_handle file = owner.item.file;
+    std::optional<block_view> view;
+    if (viewing_)
+        view.emplace(settings_, owner.item.name, owner.item.sized ? owner.item.status.size : -1,
+                     chart_width_, write_);
     // A whole file is its only part: its counts go straight to its table,
     // which no other thread touches before it is done.
     occurrence_table part_counts{};
@@ -269,11 +391,22 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
             break;
         }
         add_occurrences(buffer, length, &counts);
+        if (view) {
+            view->add(buffer, length);
+            if (!view->written()) {
+                output_failed_ = true;
+                break;
+            }
+        }
         done += static_cast<std::int64_t>(length);
         bytes_done_.fetch_add(static_cast<std::int64_t>(length), std::memory_order_relaxed);
         if (std::this_thread::get_id() == writer_)
             progress_.update(files_done_, bytes_done_.load(std::memory_order_relaxed));
     }
+    if (view && error == 0 && view->written())
+        view->finish(&owner);
+    if (view && !view->written())
+        output_failed_ = true;
     part_read(piece, part_counts, error, lock);
 }
 
@@ -339,6 +472,8 @@ bool ordered_scan::finish(slot &done)
     const scan_item &item = done.item;
     if (done.skipped)
         return true;
+    if (output_failed_)
+        return false;
     ++files_done_;
     const int error = item.error != 0 ? item.error : done.error;
     if (error != 0) {
@@ -351,9 +486,67 @@ bool ordered_scan::finish(slot &done)
         report(item.name, error);
         return true;
     }
+    if (viewing_)
+        return finish_view(done);
     if (!within_bounds(settings_, done.result))
         return true;
     return write_output(format_record(settings_, item.name, done.result));
+}
+
+// The chart of a measured file, or its columns kept for the plot, and its
+// record when no block view option writes others.
+bool ordered_scan::finish_view(slot &done)
+{
+    const scan_item &item = done.item;
+    if (!done.binned && (settings_.chart || !settings_.plot_path.empty()))
+        note(item.name, settings_.chart ? "size not known before reading: left out of the chart"
+                                        : "size not known before reading: left out of the plot");
+    if (!settings_.plot_path.empty() && done.binned) {
+        if (plotted_.size() < most_plotted_files)
+            plotted_.push_back({item.name, item.status.size, std::move(done.plot_columns)});
+        else
+            ++plot_left_out_;
+    }
+    if (settings_.chart)
+        return !done.binned ||
+               write_output(chart_lines(item.name, item.status.size, done.chart_columns,
+                                        settings_.ascii ? chart_characters::ascii
+                                                        : chart_characters::blocks));
+    if (settings_.block_records || settings_.region_threshold ||
+        !within_bounds(settings_, done.result))
+        return true;
+    return write_output(format_record(settings_, item.name, done.result));
+}
+
+// The plot of the files measured, to the file named, which it replaces.
+void ordered_scan::write_plot()
+{
+    std::vector<plot_series> series;
+    for (const plotted_file &file : plotted_)
+        series.push_back({file.name, file.size, file.columns});
+    series.resize(series.size() + plot_left_out_, plot_series{"", 0, {}});
+    const byte_unit unit = unit_for(settings_.block_size);
+    const std::string size =
+        settings_.block_size % unit.bytes == 0
+            ? std::to_string(settings_.block_size / unit.bytes) + ' ' + unit.name
+            : size_label(settings_.block_size);
+    const std::string &path = settings_.plot_path;
+    std::FILE *out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        report(path, errno);
+        return;
+    }
+    int error = 0;
+    write_svg_plot("Block entropy, " + size + " blocks", series, settings_.region_threshold,
+                   [&](std::string_view piece) {
+                       if (error == 0 &&
+                           std::fwrite(piece.data(), 1, piece.size(), out) != piece.size())
+                           error = errno;
+                   });
+    if (std::fclose(out) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        report(path, error);
 }
 
 // A file whose size or time moved, or that gave other than its size in
@@ -397,6 +590,17 @@ void ordered_scan::report(const std::string &name, int error)
                          : error == directory_changed ? "directory changed as it was walked"
                                                       : std::strerror(error);
     report_failure(prog_, name, reason);
+}
+
+// What was left out of a view, said as a message is, but no failure.
+void ordered_scan::note(const std::string &name, const char *what)
+{
+    if (std::fflush(stdout) != 0) {
+        output_error_ = errno;
+        output_failed_ = true;
+    }
+    progress_.erase();
+    report_failure(prog_, name, what);
 }
 
 void ordered_scan::stop_workers()

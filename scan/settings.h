@@ -2,7 +2,9 @@
 #ifndef ENTROPY_SCAN_SETTINGS_H
 #define ENTROPY_SCAN_SETTINGS_H
 
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,18 @@ struct scan_settings {
     bool one_file_system = false;
     unsigned jobs = 1;
     std::vector<std::string> paths; // "-" for the standard input
+
+    // The block view: 0 when none of its options was given.
+    std::int64_t block_size = 0;
+    bool block_records = false;             // --blocks: one record a block
+    std::optional<double> region_threshold; // --regions: one record a run
+    std::string plot_path;                  // --plot: empty when none
+    bool chart = false;                     // --chart, in place of records
+    bool ascii = false;                     // its characters
 };
+
+// The block size of --regions, --plot and --chart when --blocks gives none:
+// a page, as firmware images are laid out.
+inline constexpr std::int64_t default_block_size = 4096;
 
 #endif

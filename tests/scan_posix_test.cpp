@@ -74,6 +74,36 @@ TEST_F(ScanPosix, ReadsAFifoNamedOnTheCommandLine)
     EXPECT_EQ(result, (outcome{aab_record + "fifo\n", "", 0}));
 }
 
+// A FIFO's blocks are known as they come; not its size, which the plot and
+// the chart need before its first block: it is left out of those, and said
+// so, but that is no failure.
+TEST_F(ScanPosix, LeavesAFifoOutOfTheChart)
+{
+    write("aab", "aab");
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    const auto with_fifo = [&](const std::vector<const char *> &argv) {
+        std::thread writer([&] {
+            const int fd = open(at("fifo").c_str(), O_WRONLY);
+            if (fd >= 0) {
+                EXPECT_EQ(::write(fd, "aab", 3), 3);
+                close(fd);
+            }
+        });
+        const outcome result = run(argv);
+        writer.join();
+        return result;
+    };
+    EXPECT_EQ(with_fifo({"entropy-scan", "--blocks=2", "fifo"}),
+              (outcome{"0.00\t100\t0\t2\tfifo\n0.00\t100\t2\t1\tfifo\n", "", 0}));
+    std::string lowest;
+    for (int column = 0; column < 40; ++column)
+        lowest += "\u2581";
+    EXPECT_EQ(
+        with_fifo({"entropy-scan", "--chart", "fifo", "aab"}),
+        (outcome{"aab (3 B)\n" + lowest + "\n",
+                 "entropy-scan: fifo: size not known before reading: left out of the chart\n", 0}));
+}
+
 // No path and "-" read the standard input, "-" as many times as it is
 // named; once read to its end, it gives nothing more.
 TEST_F(ScanPosix, ReadsTheStandardInput)

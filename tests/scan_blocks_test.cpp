@@ -1,0 +1,322 @@
+// End-to-end checks of entropy-scan's block view: each block's and each
+// run's figures against entropy's on the same bytes cut out of the file, the
+// records in each format, the plot and the chart.
+#include "sample_parts.h"
+#include "scan_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// "E\tP\t" from entropy's report, which holds "de E bits par octet" and
+// "de P %".
+std::string figures_from_report(const std::string &report)
+{
+    const std::string before_entropy = "une entropie de ";
+    const std::size_t start = report.find(before_entropy) + before_entropy.size();
+    const std::string figure = report.substr(start, report.find(' ', start) - start);
+    const std::size_t percent_end = report.rfind(" %");
+    const std::size_t percent_start = report.rfind(' ', percent_end - 1) + 1;
+    return figure + "\t" + report.substr(percent_start, percent_end - percent_start) + "\t";
+}
+
+std::string repeat(const char *piece, int times)
+{
+    std::string line;
+    for (int i = 0; i < times; ++i)
+        line += piece;
+    return line;
+}
+
+class ScanBlocks : public Scan {
+protected:
+    // entropy's figures for the bytes from start up to end, cut into a file
+    // of their own.
+    std::string figures_of(const std::string &bytes, std::size_t start, std::size_t end) const
+    {
+        write("cut", bytes.substr(start, end - start));
+        const outcome reference = run_reference({"entropy", "cut"}, dir_);
+        EXPECT_EQ(reference.status, 0);
+        return figures_from_report(reference.out);
+    }
+};
+
+struct agreement_case {
+    const char *name;
+    std::string bytes;
+    const char *block_size;
+    std::size_t block_bytes;
+};
+
+const agreement_case agreement_cases[] = {
+    {"size_divides_the_file", text(3000) + random_bytes(3000, 1) + zeros(3000), "1000", 1000},
+    {"size_does_not_divide_the_file", text(2000) + random_bytes(2000, 2), "1K", 1024},
+    {"file_shorter_than_a_block", text(100), "4K", 4096},
+    {"one_byte_blocks", "aab", "1", 1},
+    {"megabyte_blocks", random_bytes(1 << 20, 3) + text(1 << 19), "1M", std::size_t{1} << 20},
+    {"long_suffix", zeros(5000) + text(5000), "4KiB", 4096},
+    {"empty_file", "", "4K", 4096},
+};
+
+class ScanBlockAgreement : public ScanBlocks, public testing::WithParamInterface<agreement_case> {};
+
+TEST_P(ScanBlockAgreement, GivesEachBlockTheFiguresOfEntropy)
+{
+    const agreement_case &c = GetParam();
+    std::string expected;
+    for (std::size_t offset = 0; offset < c.bytes.size(); offset += c.block_bytes) {
+        const std::size_t end = std::min(offset + c.block_bytes, c.bytes.size());
+        expected += figures_of(c.bytes, offset, end) + std::to_string(offset) + "\t" +
+                    std::to_string(end - offset) + "\tinput\n";
+    }
+    write("input", c.bytes);
+    const std::string option = std::string("--blocks=") + c.block_size;
+    EXPECT_EQ(run({"entropy-scan", option.c_str(), "input"}), (outcome{expected, "", 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockAgreement, testing::ValuesIn(agreement_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// "aab" then "hello world\n" in blocks of 3: "aab" gives 0.92, each of the
+// four others, three distinct bytes, log2(3) = 1.58496..., and their run
+// together that of "hello world\n", 3.02, not the 1.58 that an average of
+// the blocks' figures would give.
+struct form_case {
+    const char *name;
+    std::vector<const char *> options;
+    std::string out;
+};
+
+const form_case form_cases[] = {
+    {"blocks_tsv",
+     {"--blocks=3"},
+     "0.92\t88\t0\t3\tf\n1.58\t80\t3\t3\tf\n1.58\t80\t6\t3\tf\n1.58\t80\t9\t3\tf\n"
+     "1.58\t80\t12\t3\tf\n"},
+    {"blocks_csv",
+     {"--blocks=3", "--format=csv"},
+     "entropy,saving,offset,length,path\r\n0.92,88,0,3,f\r\n1.58,80,3,3,f\r\n1.58,80,6,3,f\r\n"
+     "1.58,80,9,3,f\r\n1.58,80,12,3,f\r\n"},
+    {"blocks_json",
+     {"--blocks=6", "--format=json", "--digits=3"},
+     "{\"path\":\"f\",\"offset\":0,\"length\":6,\"entropy\":2.252,\"saving\":71}\n"
+     "{\"path\":\"f\",\"offset\":6,\"length\":6,\"entropy\":2.252,\"saving\":71}\n"
+     "{\"path\":\"f\",\"offset\":12,\"length\":3,\"entropy\":1.585,\"saving\":80}\n"},
+    {"blocks_null",
+     {"--blocks=9", "-0"},
+     std::string("2.73\t65\t0\t9\tf") + '\0' + "2.58\t67\t9\t6\tf" + '\0'},
+    // The bounds keep blocks, compared before rounding: 1.58496 is above
+    // 1.58.
+    {"blocks_within_bounds", {"--blocks=3", "--min=0.5", "--max=1"}, "0.92\t88\t0\t3\tf\n"},
+    {"blocks_above_a_rounded_bound", {"--blocks=3", "--min=1", "--max=1.58"}, ""},
+    {"regions_tsv", {"--blocks=3", "--regions=1"}, "3.02\t62\t3\t15\tf\n"},
+    {"regions_csv",
+     {"--regions=1", "--blocks=3", "--format=csv"},
+     "entropy,saving,start,end,path\r\n3.02,62,3,15,f\r\n"},
+    {"regions_json",
+     {"--regions=1", "--blocks=3", "--format=json"},
+     "{\"path\":\"f\",\"start\":3,\"end\":15,\"entropy\":3.02,\"saving\":62}\n"},
+    {"regions_from_the_first_block", {"--regions=0.9", "--blocks=3"}, "3.32\t58\t0\t15\tf\n"},
+    // The threshold is met exactly by the unrounded figure of "aab".
+    {"regions_at_the_threshold", {"--regions=0x1.d62adep-1", "--blocks=3"}, "3.32\t58\t0\t15\tf\n"},
+    {"regions_just_above_the_threshold",
+     {"--regions=0x1.d62adfp-1", "--blocks=3"},
+     "3.02\t62\t3\t15\tf\n"},
+    {"regions_none", {"--regions=1.6", "--blocks=3"}, ""},
+    {"regions_within_bounds", {"--regions=1", "--blocks=3", "--max=3"}, ""},
+    // With --plot alone, the records are the files' own.
+    {"plot_keeps_file_records", {"--plot=plot.svg"}, "3.32\t58\t15\tf\n"},
+};
+
+class ScanBlockForm : public ScanBlocks, public testing::WithParamInterface<form_case> {};
+
+TEST_P(ScanBlockForm, WritesTheRecordsAskedFor)
+{
+    const form_case &c = GetParam();
+    write("f", "aabhello world\n");
+    std::vector<const char *> argv{"entropy-scan"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back("f");
+    EXPECT_EQ(run(argv), (outcome{c.out, "", 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockForm, testing::ValuesIn(form_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// An empty file has no block, so no record, nor run; the csv header stays.
+TEST_F(ScanBlocks, WritesNoRecordForAnEmptyFile)
+{
+    write("empty", "");
+    EXPECT_EQ(run({"entropy-scan", "--blocks=4K", "empty"}), (outcome{"", "", 0}));
+    EXPECT_EQ(run({"entropy-scan", "--regions=0", "--format=csv", "empty"}),
+              (outcome{"entropy,saving,start,end,path\r\n", "", 0}));
+}
+
+// Files of known parts: the runs of high entropy begin and end where the
+// random parts do, to the block: a block that holds some of another part
+// is below the threshold.
+struct part_case {
+    const char *name;
+    std::string bytes;
+    std::vector<const char *> options;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+};
+
+const part_case part_cases[] = {
+    {"parts_on_block_borders",
+     zeros(64 << 10) + random_bytes(128 << 10, 4) + text(64 << 10) + random_bytes(32 << 10, 5) +
+         zeros(10000),
+     {"--regions=7"},
+     {{64 << 10, 192 << 10}, {256 << 10, 288 << 10}}},
+    {"parts_within_blocks",
+     zeros(10000) + random_bytes(50000, 6) + zeros(30000),
+     {"--regions=7"},
+     {{12288, 57344}}},
+    {"random_at_the_end",
+     text(20000) + random_bytes(20000, 7),
+     {"--regions=7.5"},
+     {{20480, 40000}}},
+    {"large_blocks",
+     zeros(1 << 20) + random_bytes(2 << 20, 8) + text(1 << 20),
+     {"--regions=7", "--blocks=1M"},
+     {{1 << 20, 3 << 20}}},
+};
+
+class ScanRegion : public ScanBlocks, public testing::WithParamInterface<part_case> {};
+
+TEST_P(ScanRegion, EndsWhereThePartsDo)
+{
+    const part_case &c = GetParam();
+    std::string expected;
+    for (const auto &[start, end] : c.runs)
+        expected += figures_of(c.bytes, start, end) + std::to_string(start) + "\t" +
+                    std::to_string(end) + "\tparts\n";
+    write("parts", c.bytes);
+    std::vector<const char *> argv{"entropy-scan"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back("parts");
+    EXPECT_EQ(run(argv), (outcome{expected, "", 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanRegion, testing::ValuesIn(part_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// A file large enough to be cut into parts without the block view, in
+// blocks that do not divide those parts, beside small ones.
+TEST_F(ScanBlocks, WritesTheSameBlocksForAnyNumberOfJobs)
+{
+    make_directory("tree");
+    for (unsigned i = 0; i < 20; ++i)
+        write(("tree/f" + std::to_string(i)).c_str(), random_bytes(1000 + 37 * i, 10 + i));
+    write_sparse("tree/large", (std::size_t{21} << 20) + 12345, random_bytes(3 << 20, 9));
+    for (const char *view : {"--blocks=1000000", "--regions=7"}) {
+        const outcome one = run({"entropy-scan", "-j", "1", view, "-r", "tree"});
+        EXPECT_EQ(one.status, 0);
+        EXPECT_NE(one.out.find("tree/large"), std::string::npos);
+        for (const char *jobs : {"2", "8", "15"})
+            EXPECT_EQ(run({"entropy-scan", "-j", jobs, view, "-r", "tree"}), one)
+                << view << ", " << jobs << " jobs";
+    }
+}
+
+std::string try_help(const std::string &problem)
+{
+    return "entropy-scan: " + problem + "\nTry 'entropy-scan --help' for more information.\n";
+}
+
+struct usage_case {
+    const char *name;
+    const char *option;
+    std::string err;
+};
+
+const usage_case usage_cases[] = {
+    {"zero_block_size", "--blocks=0", try_help("invalid block size '0' (bytes, or K, M, G)")},
+    {"negative_block_size", "--blocks=-4K",
+     try_help("invalid block size '-4K' (bytes, or K, M, G)")},
+    {"unknown_suffix", "--blocks=4T", try_help("invalid block size '4T' (bytes, or K, M, G)")},
+    {"lower_case_suffix", "--blocks=4k", try_help("invalid block size '4k' (bytes, or K, M, G)")},
+    {"suffix_alone", "--blocks=K", try_help("invalid block size 'K' (bytes, or K, M, G)")},
+    {"block_size_too_large", "--blocks=9223372036854775807K",
+     try_help("invalid block size '9223372036854775807K' (bytes, or K, M, G)")},
+    {"missing_block_size", "--blocks", try_help("option '--blocks' needs a value")},
+    {"threshold_not_a_number", "--regions=high",
+     try_help("invalid threshold 'high' for --regions")},
+    {"infinite_threshold", "--regions=inf", try_help("invalid threshold 'inf' for --regions")},
+    {"plot_without_a_name", "--plot=", try_help("option '--plot' needs a file name")},
+    {"ascii_without_chart", "--ascii", try_help("--ascii draws the --chart only")},
+};
+
+class ScanBlockUsage : public ScanBlocks, public testing::WithParamInterface<usage_case> {};
+
+TEST_P(ScanBlockUsage, ExplainsAndExitsTwo)
+{
+    write("aab", "aab");
+    EXPECT_EQ(run({"entropy-scan", "aab", GetParam().option}), (outcome{"", GetParam().err, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockUsage, testing::ValuesIn(usage_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+TEST_F(ScanBlocks, HelpListsTheBlockView)
+{
+    const outcome help = run({"entropy-scan", "--help"});
+    for (const char *option : {"--blocks=SIZE", "--regions=H", "--plot=FILE", "--chart", "--ascii"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// ctest runs these checks with COLUMNS at 40: standard output, a file, has
+// no width of its own. Zeros then random bytes, 2 KiB a column: each 4 KiB
+// block fills two.
+TEST_F(ScanBlocks, ChartsEachFileAtTheWidthOfColumns)
+{
+    ASSERT_STREQ(std::getenv("COLUMNS"), "40") << "run through ctest, which sets COLUMNS";
+    write("steps", zeros(40 << 10) + random_bytes(40 << 10, 11));
+    write("text", text(4000));
+    EXPECT_EQ(run({"entropy-scan", "--chart", "steps", "text", "--regions=7"}),
+              (outcome{"steps (80.0 KiB)\n" + repeat("\u2581", 20) + repeat("\u2588", 20) +
+                           "\ntext (3.9 KiB)\n" + repeat("\u2585", 40) + "\n",
+                       "", 0}));
+    EXPECT_EQ(run({"entropy-scan", "--chart", "--ascii", "steps"}),
+              (outcome{"steps (80.0 KiB)\n" + repeat(".", 20) + repeat("@", 20) + "\n", "", 0}));
+}
+
+// The plot goes to its file, which it replaces; the records to standard
+// output as without it.
+TEST_F(ScanBlocks, WritesThePlotToItsFile)
+{
+    write("zeros & 'random'", zeros(8192) + random_bytes(8192, 12));
+    write("plot.svg", std::string(2 << 20, 'x'));
+    const outcome result =
+        run({"entropy-scan", "--plot=plot.svg", "--regions=7", "zeros & 'random'"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("\t8192\t16384\tzeros & 'random'\n"), std::string::npos);
+    const std::string plot = read_file(dir_ / "plot.svg");
+    EXPECT_EQ(plot.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+    EXPECT_NE(plot.find(">zeros &amp; &apos;random&apos; (16.0 KiB)</text>"), std::string::npos);
+    EXPECT_NE(plot.find("threshold 7"), std::string::npos);
+    EXPECT_EQ(plot.find("<script"), std::string::npos);
+    EXPECT_EQ(plot.find("href"), std::string::npos);
+    EXPECT_EQ(plot.substr(plot.size() - 7), "</svg>\n");
+}
+
+TEST_F(ScanBlocks, ReportsAPlotThatCannotBeOpened)
+{
+    write("aab", "aab");
+    EXPECT_EQ(
+        run({"entropy-scan", "--plot=missing/plot.svg", "aab"}),
+        (outcome{"0.92\t88\t3\taab\n",
+                 std::string("entropy-scan: missing/plot.svg: ") + std::strerror(ENOENT) + "\n",
+                 1}));
+}
+
+} // namespace
