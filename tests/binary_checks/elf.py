@@ -23,15 +23,13 @@ from elftools.elf.elffile import ELFFile
 from elftools.elf.relocation import RelocationSection
 from elftools.elf.sections import NoteSection, SymbolTableSection
 
+from check_command import CheckFailed, run
+
 DF_1_NOW = 0x1
 DF_1_PIE = 0x08000000
 GNU_PROPERTY_X86_FEATURE_1_SHSTK = 0x2
 # endbr64 and endbr32, the landing pads of indirect branches.
 LANDING_PADS = {"EM_X86_64": bytes.fromhex("f30f1efa"), "EM_386": bytes.fromhex("f30f1efb")}
-
-
-class CheckFailed(Exception):
-    pass
 
 
 def elf(path):
@@ -137,7 +135,7 @@ def cet(path):
     raise CheckFailed(f"{path}'s main does not start with a landing pad (endbr)")
 
 
-def stack_clash(objdump, path, probes):
+def stack_clash(objdump, path, *probes):
     """The probes of main's frame, larger than a page: each page touched in
     turn, in the processor's own instructions, which only a disassembler
     reads."""
@@ -177,21 +175,9 @@ CHECKS = {
     "fortified": (fortified, 1),
     "cet": (cet, 1),
     "static-binary": (static_binary, 2),
+    "stack-clash": (stack_clash, -2),
 }
 
 
-def main(arguments):
-    try:
-        if arguments and arguments[0] == "stack-clash" and len(arguments) >= 3:
-            stack_clash(arguments[1], arguments[2], arguments[3:])
-        elif arguments and arguments[0] in CHECKS and len(arguments) == 1 + CHECKS[arguments[0]][1]:
-            CHECKS[arguments[0]][0](*arguments[1:])
-        else:
-            sys.exit(__doc__)
-    except CheckFailed as failure:
-        sys.exit(f"release check failed: {failure}")
-    print(f"{arguments[0]}: {' '.join(arguments[1:])}")
-
-
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    run(__doc__, CHECKS, sys.argv[1:])

@@ -15,6 +15,8 @@ import sys
 from macholib import mach_o
 from macholib.MachO import MachO
 
+from check_command import CheckFailed, run
+
 # The processors by the header's numbers: 64-bit Arm and x86.
 CPU_TYPES = {"arm64": 0x0100000C, "x86_64": 0x01000007}
 LIBRARY_COMMANDS = {mach_o.LC_LOAD_DYLIB, mach_o.LC_LOAD_WEAK_DYLIB, mach_o.LC_REEXPORT_DYLIB,
@@ -22,10 +24,6 @@ LIBRARY_COMMANDS = {mach_o.LC_LOAD_DYLIB, mach_o.LC_LOAD_WEAK_DYLIB, mach_o.LC_R
 N_TYPE, N_SECT, N_STAB = 0x0E, 0x0E, 0xE0
 SUPERBLOB, CODE_DIRECTORY = 0xFADE0CC0, 0xFADE0C02
 CS_ADHOC, CS_HASHTYPE_SHA256 = 0x2, 2
-
-
-class CheckFailed(Exception):
-    pass
 
 
 def header_of(path):
@@ -149,15 +147,5 @@ CHECKS = {"header": (header, 2), "minimum": (minimum, 2), "libraries": (librarie
           "stack-protector": (stack_protector, 1), "signature": (signature, 1)}
 
 
-def main(arguments):
-    if not arguments or arguments[0] not in CHECKS or len(arguments) != 1 + CHECKS[arguments[0]][1]:
-        sys.exit(__doc__)
-    try:
-        CHECKS[arguments[0]][0](*arguments[1:])
-    except CheckFailed as failure:
-        sys.exit(f"release check failed: {failure}")
-    print(f"{arguments[0]}: {' '.join(arguments[1:])}")
-
-
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    run(__doc__, CHECKS, sys.argv[1:])

@@ -16,14 +16,12 @@ import sys
 
 import pefile
 
+from check_command import CheckFailed, run
+
 DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT = 0x0040, 0x0020, 0x0100
 RELOCS_STRIPPED = 0x0001
 SYSTEM_DLLS = {"KERNEL32.DLL", "MSVCRT.DLL", "ADVAPI32.DLL"}
 RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID = 24, 1
-
-
-class CheckFailed(Exception):
-    pass
 
 
 def pe_file(path):
@@ -161,15 +159,5 @@ CHECKS = {"hardening": (hardening, 1), "stack-protector": (stack_protector, 1),
           "count": (count, 2)}
 
 
-def main(arguments):
-    if not arguments or arguments[0] not in CHECKS or len(arguments) != 1 + CHECKS[arguments[0]][1]:
-        sys.exit(__doc__)
-    try:
-        CHECKS[arguments[0]][0](*arguments[1:])
-    except CheckFailed as failure:
-        sys.exit(f"release check failed: {failure}")
-    print(f"{arguments[0]}: {' '.join(arguments[1:])}")
-
-
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    run(__doc__, CHECKS, sys.argv[1:])
