@@ -31,13 +31,13 @@ fail()
 # The static-binary check of binary_checks/elf.py, read with pyelftools.
 static_binary()
 {
-    /usr/bin/python3 "$(dirname "$0")/binary_checks/elf.py" static-binary "$@" || exit 1
+    /usr/bin/python3 -B "$(dirname "$0")/binary_checks/elf.py" static-binary "$@" || exit 1
 }
 
 # A check of binary_checks/pe.py, read with pefile.
 pe_check()
 {
-    /usr/bin/python3 "$(dirname "$0")/binary_checks/pe.py" "$@" || exit 1
+    /usr/bin/python3 -B "$(dirname "$0")/binary_checks/pe.py" "$@" || exit 1
 }
 
 # A program's resources are compiled again when MANIFEST changes: what
