@@ -1,38 +1,47 @@
-// entropy-scan: the entropy of many files, one record a file.
+// entropy-scan: the entropy of many files, one record a file, with the
+// figures that entropy prints for each.
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "entropy.h"
-#include "improvement.h"
-#include "shown_name.h"
+#include "file_system.h"
+#include "messages.h"
+#include "options.h"
+#include "scan.h"
+#include "settings.h"
 #include "system.h"
+
+namespace {
+
+// Help and version text on standard output, whose failure is the status.
+int print(const std::string &prog, const std::string &text)
+{
+    if (write_text(stdout, text) && std::fflush(stdout) == 0 && std::fclose(stdout) == 0)
+        return 0;
+    report_failure(prog, "standard output", std::strerror(errno));
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // With no name to go by, messages still need one.
+    const std::string prog = argc > 0 && argv[0][0] != '\0' ? argv[0] : "entropy-scan";
     prepare_standard_streams();
-    int status = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::FILE *stream = std::fopen(argv[i], "rb");
-        if (stream == nullptr) {
-            std::fprintf(stderr, "entropy-scan: %s: %s\n", argv[i], std::strerror(errno));
-            status = 1;
-            continue;
-        }
-        occurrence_table table{};
-        static unsigned char block[1 << 16];
-        std::size_t length;
-        while ((length = std::fread(block, 1, sizeof block, stream)) != 0)
-            add_occurrences(block, length, &table);
-        std::fclose(stream);
-        const entropy_result result = entropy(&table);
-        std::string name;
-        show_name(argv[i], [&](std::string_view piece) { name += piece; });
-        std::printf("%.2f\t%" PRId32 "\t%" PRId64 "\t%s\n",
-                    static_cast<double>(result.bits_per_byte),
-                    improvement_percent(result.bits_per_byte), result.size, name.c_str());
+    scan_settings settings;
+    std::string problem;
+    switch (parse_options(argc, argv, processor_count(), &settings, &problem)) {
+    case command::help:
+        return print(prog, usage_text(shown_text(prog)));
+    case command::version:
+        return print(prog, "entropy-scan " ENTROPY_VERSION "\n");
+    case command::usage_error:
+        report_usage_error(prog, problem);
+        return 2;
+    case command::scan:
+        break;
     }
-    return status;
+    return run_scan(settings, prog);
 }

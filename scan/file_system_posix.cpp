@@ -1,0 +1,187 @@
+// POSIX systems: descriptors, and every name opened relative to its
+// directory's descriptor, so that no path is looked up twice.
+#include "file_system.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+int descriptor(system_handle handle)
+{
+    return static_cast<int>(handle.value);
+}
+
+// The descriptor as a handle, or errno when the call that gave it failed.
+int take(int fd, system_handle *handle)
+{
+    if (fd < 0)
+        return errno;
+    handle->value = fd;
+    return 0;
+}
+
+entry_hint hint_of(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return entry_hint::regular;
+    if (S_ISDIR(mode))
+        return entry_hint::directory;
+    return entry_hint::other;
+}
+
+// d_type where the file system gives it; else the entry's own status,
+// which does not follow a symbolic link.
+entry_hint hint_of(int directory, const dirent *entry)
+{
+    switch (entry->d_type) {
+    case DT_REG:
+        return entry_hint::regular;
+    case DT_DIR:
+        return entry_hint::directory;
+    case DT_UNKNOWN:
+        break;
+    default:
+        return entry_hint::other;
+    }
+    struct stat status;
+    if (fstatat(directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return entry_hint::unknown;
+    return hint_of(status.st_mode);
+}
+
+// The modification time's nanoseconds: st_mtim in POSIX, st_mtimespec on
+// macOS.
+template <typename Status>
+auto modified_nanoseconds(const Status &status, int) -> decltype(status.st_mtim.tv_nsec)
+{
+    return status.st_mtim.tv_nsec;
+}
+template <typename Status>
+auto modified_nanoseconds(const Status &status, long) -> decltype(status.st_mtimespec.tv_nsec)
+{
+    return status.st_mtimespec.tv_nsec;
+}
+
+} // namespace
+
+int open_path(const std::string &path, system_handle *handle)
+{
+    int fd;
+    do
+        fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return take(fd, handle);
+}
+
+system_handle standard_input()
+{
+    return {STDIN_FILENO};
+}
+
+int open_entry(system_handle directory, const std::string &name, system_handle *handle)
+{
+    return take(openat(descriptor(directory), name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC),
+                handle);
+}
+
+int open_directory_entry(system_handle directory, const std::string &name, system_handle *handle)
+{
+    return take(openat(descriptor(directory), name.c_str(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+                handle);
+}
+
+int query_status(system_handle handle, file_status *status)
+{
+    struct stat st;
+    if (fstat(descriptor(handle), &st) != 0)
+        return errno;
+    const entry_hint kind = hint_of(st.st_mode);
+    status->kind = kind == entry_hint::regular     ? file_kind::regular
+                   : kind == entry_hint::directory ? file_kind::directory
+                                                   : file_kind::other;
+    status->size = kind == entry_hint::regular ? st.st_size : 0;
+    status->device = st.st_dev;
+    status->identity = st.st_ino;
+    status->modified = std::int64_t{st.st_mtime} * 1000000000 + modified_nanoseconds(st, 0);
+    return 0;
+}
+
+int list_directory(system_handle directory, std::vector<directory_entry> *entries)
+{
+    // closedir closes the descriptor it was given: it gets a copy, whose
+    // position it shares, and starts from the beginning.
+    const int copy = dup(descriptor(directory));
+    if (copy < 0)
+        return errno;
+    DIR *stream = fdopendir(copy);
+    if (stream == nullptr) {
+        const int error = errno;
+        close(copy);
+        return error;
+    }
+    rewinddir(stream);
+    entries->clear();
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = readdir(stream);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            entries->push_back({name, hint_of(copy, entry)});
+    }
+    closedir(stream);
+    return error;
+}
+
+int read_next(system_handle handle, unsigned char *buffer, std::size_t size, std::size_t *length)
+{
+    ssize_t got;
+    do
+        got = read(descriptor(handle), buffer, size);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return errno;
+    *length = static_cast<std::size_t>(got);
+    return 0;
+}
+
+int read_at(system_handle handle, std::int64_t offset, unsigned char *buffer, std::size_t size,
+            std::size_t *length)
+{
+    ssize_t got;
+    do
+        got = pread(descriptor(handle), buffer, size, static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return errno;
+    *length = static_cast<std::size_t>(got);
+    return 0;
+}
+
+void close_handle(system_handle handle)
+{
+    close(descriptor(handle));
+}
+
+bool error_is_terminal()
+{
+    return isatty(STDERR_FILENO) != 0;
+}
+
+unsigned processor_count()
+{
+    const unsigned count = std::thread::hardware_concurrency();
+    return count == 0 ? 1 : count;
+}

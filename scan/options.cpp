@@ -1,0 +1,165 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+
+namespace {
+
+enum long_only {
+    format_option = 256,
+    digits_option,
+    min_option,
+    max_option,
+    help_option,
+    version_option
+};
+
+const option long_options[] = {
+    {"format", required_argument, nullptr, format_option},
+    {"digits", required_argument, nullptr, digits_option},
+    {"min", required_argument, nullptr, min_option},
+    {"max", required_argument, nullptr, max_option},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"null", no_argument, nullptr, '0'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"one-file-system", no_argument, nullptr, 'x'},
+    {"help", no_argument, nullptr, help_option},
+    {"version", no_argument, nullptr, version_option},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A whole decimal number from low to high, nothing else: no sign, no
+// spaces, which strtol would take.
+bool parse_count(const char *text, long low, long high, long *value)
+{
+    if (text[0] < '0' || text[0] > '9')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    *value = std::strtol(text, &end, 10);
+    return errno == 0 && *end == '\0' && *value >= low && *value <= high;
+}
+
+// A finite number, as strtod reads it in the C locale, the program's own.
+bool parse_bound(const char *text, double *value)
+{
+    char *end = nullptr;
+    *value = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(*value);
+}
+
+// The option as the user wrote it: a long one up to its '=', a short one
+// alone from its cluster.
+std::string option_named(const char *word, int letter)
+{
+    if (std::strncmp(word, "--", 2) == 0)
+        return std::string(word, std::strcspn(word, "="));
+    return std::string("-") + static_cast<char>(letter);
+}
+
+} // namespace
+
+command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settings *settings,
+                      std::string *problem)
+{
+    settings->jobs = default_jobs;
+    opterr = 0; // the messages are the program's own, in one form
+    optind = 1;
+    int letter;
+    while ((letter = getopt_long(argc, argv, ":0j:rx", long_options, nullptr)) != -1) {
+        long count = 0;
+        switch (letter) {
+        case '0':
+            settings->null_terminated = true;
+            break;
+        case 'j':
+            if (!parse_count(optarg, 1, 4096, &count)) {
+                *problem = std::string("invalid number of jobs '") + optarg + "' (1 to 4096)";
+                return command::usage_error;
+            }
+            settings->jobs = static_cast<unsigned>(count);
+            break;
+        case 'r':
+            settings->recursive = true;
+            break;
+        case 'x':
+            settings->one_file_system = true;
+            break;
+        case format_option:
+            if (std::strcmp(optarg, "tsv") == 0) {
+                settings->format = record_format::tsv;
+            } else if (std::strcmp(optarg, "csv") == 0) {
+                settings->format = record_format::csv;
+            } else if (std::strcmp(optarg, "json") == 0) {
+                settings->format = record_format::json;
+            } else {
+                *problem = std::string("invalid format '") + optarg + "' (tsv, csv or json)";
+                return command::usage_error;
+            }
+            break;
+        case digits_option:
+            if (!parse_count(optarg, 0, 9, &count)) {
+                *problem = std::string("invalid number of digits '") + optarg + "' (0 to 9)";
+                return command::usage_error;
+            }
+            settings->digits = static_cast<int>(count);
+            break;
+        case min_option:
+        case max_option: {
+            double bound = 0;
+            if (!parse_bound(optarg, &bound)) {
+                *problem = std::string("invalid bound '") + optarg + "' for --" +
+                           (letter == min_option ? "min" : "max");
+                return command::usage_error;
+            }
+            (letter == min_option ? settings->minimum : settings->maximum) = bound;
+            settings->bounded = true;
+            break;
+        }
+        case help_option:
+            return command::help;
+        case version_option:
+            return command::version;
+        case ':':
+            *problem = "option '" + option_named(argv[optind - 1], optopt) + "' needs a value";
+            return command::usage_error;
+        default:
+            *problem = "unknown option '" + option_named(argv[optind - 1], optopt) + "'";
+            return command::usage_error;
+        }
+    }
+    if (settings->null_terminated && settings->format != record_format::tsv) {
+        *problem = "-0 writes the tsv format only";
+        return command::usage_error;
+    }
+    for (int i = optind; i < argc; ++i)
+        settings->paths.emplace_back(argv[i]);
+    if (settings->paths.empty())
+        settings->paths.emplace_back("-");
+    return command::scan;
+}
+
+std::string usage_text(const std::string &prog)
+{
+    return "Usage: " + prog +
+           " [OPTION]... [PATH]...\n"
+           "Print the order-0 entropy of each file, in bits per byte, with the figures\n"
+           "of entropy(1): one record a file. With no PATH, or PATH -, read standard input.\n"
+           "\n"
+           "  -r, --recursive        measure every regular file under each directory\n"
+           "  -x, --one-file-system  stay on each starting point's file system\n"
+           "  -j, --jobs=N           read N files at once (default: one a processor)\n"
+           "      --format=FORMAT    tsv (default), csv or json\n"
+           "  -0, --null             end records with NUL and write names raw (tsv)\n"
+           "      --digits=N         decimals of the entropy, 0 to 9 (default 2)\n"
+           "      --min=H            only files whose entropy is at least H\n"
+           "      --max=H            only files whose entropy is at most H\n"
+           "      --help             print this help and exit\n"
+           "      --version          print the version and exit\n"
+           "\n"
+           "A tsv record is ENTROPY<TAB>SAVING<TAB>SIZE<TAB>NAME. Exit status: 0 when every\n"
+           "path was measured, 1 when one could not be, 2 for a bad command line.\n";
+}

@@ -1,0 +1,71 @@
+// The files that a scan measures, in order: the paths as given, and with -r
+// every file under a directory, depth first, the entries of each directory
+// in byte order of their names.
+#ifndef ENTROPY_SCAN_WALK_H
+#define ENTROPY_SCAN_WALK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+#include "settings.h"
+
+// The two failures that no errno value names.
+inline constexpr int file_changed = -1;      // its size or time moved as it was read
+inline constexpr int directory_changed = -2; // another directory stood at its name on return
+
+// A file to measure, open, or a path that failed.
+struct scan_item {
+    std::string name; // the bytes given or walked, "-" for the standard input
+    int error = 0;    // errno or one of the two above; no file when not 0
+    system_handle file{};
+    bool owned = false; // closed when measured: all but the standard input
+    bool sized = false; // a regular file, opened by name: its size is checked
+    file_status status{};
+};
+
+class walker {
+public:
+    // Ancestors of the directory being listed whose handles stay open; the
+    // others are closed, and opened again on the way back up.
+    static constexpr std::size_t open_directories = 64;
+
+    walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system);
+    ~walker();
+    walker(const walker &) = delete;
+    walker &operator=(const walker &) = delete;
+
+    // The next item, or false when there is none left.
+    bool next(scan_item *item);
+
+private:
+    struct directory {
+        system_handle handle; // valid only from first_open_ on, and for the root
+        std::string path;     // as shown: the starting path joined with the names
+        std::string name;     // its name in its parent
+        std::uint64_t device;
+        std::uint64_t identity;
+        std::vector<directory_entry> entries; // sorted
+        std::size_t next = 0;                 // the entry to take next
+    };
+
+    bool start(const std::string &path, scan_item *item);
+    bool enter(const std::string &name, scan_item *item);
+    bool push(system_handle handle, const file_status &status, std::string path, std::string name,
+              scan_item *item);
+    bool reopen(scan_item *item);
+    void pop();
+    void close_extra_handles();
+
+    const std::vector<std::string> &paths_;
+    std::size_t next_path_ = 0;
+    bool recursive_;
+    bool one_file_system_;
+    std::uint64_t root_device_ = 0;
+    std::vector<directory> stack_;
+    std::size_t first_open_ = 1; // stack_[1] to stack_[first_open_ - 1] are closed
+};
+
+#endif

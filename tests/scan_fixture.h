@@ -1,0 +1,57 @@
+// What the end-to-end checks of entropy-scan share: a scratch directory
+// that the tool runs in, and entropy itself to compare with.
+#ifndef ENTROPY_TESTS_SCAN_FIXTURE_H
+#define ENTROPY_TESTS_SCAN_FIXTURE_H
+
+#include "tool_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// Runs entropy, not entropy-scan, as run_tool does.
+outcome run_reference(const std::vector<const char *> &argv, const std::filesystem::path &dir,
+                      standard_output output = standard_output::captured);
+
+class Scan : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = make_scratch_directory();
+        ASSERT_FALSE(dir_.empty());
+    }
+
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    void write(const char *name, const std::string &bytes) const
+    {
+        std::ofstream(dir_ / utf8_path(name), std::ios::binary) << bytes;
+    }
+
+    // A file of zeros zero bytes, a hole that takes no disk space, then tail.
+    void write_sparse(const char *name, std::size_t zeros, const std::string &tail) const
+    {
+        write(name, "");
+        std::filesystem::resize_file(dir_ / utf8_path(name), zeros);
+        std::ofstream(dir_ / utf8_path(name), std::ios::binary | std::ios::app) << tail;
+    }
+
+    void make_directory(const char *name) const
+    {
+        std::filesystem::create_directory(dir_ / utf8_path(name));
+    }
+
+    outcome run(const std::vector<const char *> &argv,
+                standard_output output = standard_output::captured) const
+    {
+        return run_tool(argv, dir_, output);
+    }
+
+    std::filesystem::path dir_;
+};
+
+#endif

@@ -1,0 +1,386 @@
+// End-to-end checks of the built entropy-scan: stdout, stderr and exit
+// status, byte for byte, and its figures against entropy's own.
+#include "byte_strings.h"
+#include "scan_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The bytes of a literal, NULs within included, the closing one left out.
+template <std::size_t size> std::string bytes(const char (&literal)[size])
+{
+    return std::string(literal, size - 1);
+}
+
+// Three files: "hello" gives 3.0220551490783691 (0x1.82d2b4p+1), "aab"
+// 0.91829580068588257 (0x1.d62adep-1), "empty" NaN.
+struct record_case {
+    const char *name;
+    std::vector<const char *> options;
+    std::string out;
+};
+
+const record_case record_cases[] = {
+    {"tsv", {}, "3.02\t62\t12\thello\n0.92\t88\t3\taab\nnan\t0\t0\tempty\n"},
+    {"tsv_named", {"--format=tsv"}, "3.02\t62\t12\thello\n0.92\t88\t3\taab\nnan\t0\t0\tempty\n"},
+    {"csv",
+     {"--format=csv"},
+     "entropy,saving,size,path\r\n3.02,62,12,hello\r\n0.92,88,3,aab\r\nnan,0,0,empty\r\n"},
+    {"json",
+     {"--format", "json"},
+     "{\"path\":\"hello\",\"size\":12,\"entropy\":3.02,\"saving\":62}\n"
+     "{\"path\":\"aab\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"
+     "{\"path\":\"empty\",\"size\":0,\"entropy\":null,\"saving\":0}\n"},
+    {"null",
+     {"-0"},
+     bytes("3.02\t62\t12\thello\0"
+           "0.92\t88\t3\taab\0"
+           "nan\t0\t0\tempty\0")},
+    {"null_long",
+     {"--null"},
+     bytes("3.02\t62\t12\thello\0"
+           "0.92\t88\t3\taab\0"
+           "nan\t0\t0\tempty\0")},
+    {"digits_0", {"--digits=0"}, "3\t62\t12\thello\n1\t88\t3\taab\nnan\t0\t0\tempty\n"},
+    {"digits_9",
+     {"--digits=9"},
+     "3.022055149\t62\t12\thello\n0.918295801\t88\t3\taab\nnan\t0\t0\tempty\n"},
+    {"digits_9_json",
+     {"--digits=9", "--format=json"},
+     "{\"path\":\"hello\",\"size\":12,\"entropy\":3.022055149,\"saving\":62}\n"
+     "{\"path\":\"aab\",\"size\":3,\"entropy\":0.918295801,\"saving\":88}\n"
+     "{\"path\":\"empty\",\"size\":0,\"entropy\":null,\"saving\":0}\n"},
+    // The bounds hold the very figures, unrounded, and are inclusive.
+    {"min_at_a_figure", {"--min=0x1.d62adep-1"}, "3.02\t62\t12\thello\n0.92\t88\t3\taab\n"},
+    {"min_just_above_a_figure", {"--min=0x1.d62adfp-1"}, "3.02\t62\t12\thello\n"},
+    {"max_at_a_figure", {"--max=0x1.d62adep-1"}, "0.92\t88\t3\taab\n"},
+    {"max_just_below_a_figure", {"--max=0x1.d62addp-1"}, ""},
+    // Rounded, 0.92 would lie outside.
+    {"max_above_the_rounded_figure", {"--max=0.919"}, "0.92\t88\t3\taab\n"},
+    {"range_of_one_figure",
+     {"--min=3.0220551490783691", "--max=3.0220551490783691"},
+     "3.02\t62\t12\thello\n"},
+    // An empty file has no entropy, which lies in no range.
+    {"whole_range", {"--min=-1", "--max=9"}, "3.02\t62\t12\thello\n0.92\t88\t3\taab\n"},
+    {"one_job", {"-j", "1"}, "3.02\t62\t12\thello\n0.92\t88\t3\taab\nnan\t0\t0\tempty\n"},
+};
+
+class ScanRecord : public Scan, public testing::WithParamInterface<record_case> {};
+
+TEST_P(ScanRecord, HasEachFileInOrder)
+{
+    const record_case &c = GetParam();
+    write("hello", "hello world\n");
+    write("aab", "aab");
+    write("empty", "");
+    std::vector<const char *> argv{"entropy-scan"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.insert(argv.end(), {"hello", "aab", "empty"});
+    EXPECT_EQ(run(argv), (outcome{c.out, "", 0}));
+}
+
+// Options may follow the paths; after "--", nothing is an option.
+TEST_F(Scan, TakesOptionsAmongPathsUntilDoubleDash)
+{
+    write("aab", "aab");
+    write("--digits=1", "");
+    EXPECT_EQ(run({"entropy-scan", "aab", "--digits=1", "aab", "--", "--digits=1", "-j0"}),
+              (outcome{"0.9\t88\t3\taab\n0.9\t88\t3\taab\nnan\t0\t0\t--digits=1\n",
+                       "entropy-scan: -j0: No such file or directory\n", 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanRecord, testing::ValuesIn(record_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// entropy's report holds "de E bits par octet" and "de P %": taken from it,
+// they make the record that entropy-scan must print.
+std::string record_from_report(const std::string &report, std::size_t size, const char *name)
+{
+    const std::string before_entropy = "une entropie de ";
+    const std::size_t start = report.find(before_entropy) + before_entropy.size();
+    const std::string figure = report.substr(start, report.find(' ', start) - start);
+    const std::size_t percent_end = report.rfind(" %");
+    const std::size_t percent_start = report.rfind(' ', percent_end - 1) + 1;
+    return figure + "\t" + report.substr(percent_start, percent_end - percent_start) + "\t" +
+           std::to_string(size) + "\t" + name + "\n";
+}
+
+struct agreement_case {
+    const char *name;
+    std::string bytes;
+};
+
+// The figures where printing and saving are hardest to get alike.
+const agreement_case agreement_cases[] = {
+    {"one_value_slightly_negative", std::string(19, 'x')},
+    {"one_value_4095_times", std::string(4095, 'x')},
+    {"one_value_100000_times", std::string(100000, 'x')},
+    {"a_a_b", "aab"},
+    {"tie_rounds_to_even", runs({8, 2, 2, 2, 1, 1})},
+    {"percent_in_one_rounding", runs({345, 16, 31})},
+    {"sixteen_values_five_times", repeated('a', 16, 5)},
+    {"all_256_values_three_times", repeated(0, 256, 3)},
+    {"bytes_0_to_255_over_1_MiB", repeated(0, 256, 4096)},
+    {"empty", ""},
+};
+
+class ScanAgreement : public Scan, public testing::WithParamInterface<agreement_case> {};
+
+TEST_P(ScanAgreement, PrintsTheFiguresOfEntropy)
+{
+    const agreement_case &c = GetParam();
+    write("input", c.bytes);
+    const outcome reference = run_reference({"entropy", "input"}, dir_);
+    ASSERT_EQ(reference.status, 0);
+    EXPECT_EQ(run({"entropy-scan", "input"}),
+              (outcome{record_from_report(reference.out, c.bytes.size(), "input"), "", 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanAgreement, testing::ValuesIn(agreement_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+std::string try_help(const std::string &problem)
+{
+    return "entropy-scan: " + problem + "\nTry 'entropy-scan --help' for more information.\n";
+}
+
+struct usage_case {
+    const char *name;
+    std::vector<const char *> argv;
+    std::string err;
+};
+
+const usage_case usage_cases[] = {
+    {"unknown_long_option",
+     {"entropy-scan", "--colour", "aab"},
+     try_help("unknown option '--colour'")},
+    {"unknown_short_option", {"entropy-scan", "-rq", "aab"}, try_help("unknown option '-q'")},
+    {"value_to_a_flag", {"entropy-scan", "--null=1"}, try_help("unknown option '--null'")},
+    {"missing_jobs", {"entropy-scan", "aab", "-j"}, try_help("option '-j' needs a value")},
+    {"missing_format", {"entropy-scan", "--format"}, try_help("option '--format' needs a value")},
+    {"zero_jobs",
+     {"entropy-scan", "-j", "0", "aab"},
+     try_help("invalid number of jobs '0' (1 to 4096)")},
+    {"jobs_not_a_number",
+     {"entropy-scan", "--jobs=four"},
+     try_help("invalid number of jobs 'four' (1 to 4096)")},
+    {"jobs_signed", {"entropy-scan", "-j+4"}, try_help("invalid number of jobs '+4' (1 to 4096)")},
+    {"unknown_format",
+     {"entropy-scan", "--format=xml"},
+     try_help("invalid format 'xml' (tsv, csv or json)")},
+    {"ten_digits",
+     {"entropy-scan", "--digits=10"},
+     try_help("invalid number of digits '10' (0 to 9)")},
+    {"negative_digits",
+     {"entropy-scan", "--digits=-1"},
+     try_help("invalid number of digits '-1' (0 to 9)")},
+    {"bound_not_a_number",
+     {"entropy-scan", "--min=low"},
+     try_help("invalid bound 'low' for --min")},
+    {"bound_with_trailing_text",
+     {"entropy-scan", "--max=7.5bits"},
+     try_help("invalid bound '7.5bits' for --max")},
+    {"infinite_bound", {"entropy-scan", "--max=inf"}, try_help("invalid bound 'inf' for --max")},
+    {"nan_bound", {"entropy-scan", "--min=nan"}, try_help("invalid bound 'nan' for --min")},
+    // In the C locale the decimal point is a point, whatever the user's.
+    {"comma_as_decimal_point",
+     {"entropy-scan", "--min=7,5"},
+     try_help("invalid bound '7,5' for --min")},
+    {"null_with_csv",
+     {"entropy-scan", "-0", "--format=csv"},
+     try_help("-0 writes the tsv format only")},
+    {"null_with_json",
+     {"entropy-scan", "--format=json", "--null"},
+     try_help("-0 writes the tsv format only")},
+    {"control_bytes_in_the_option",
+     {"entropy-scan", "--\x1b[2J"},
+     try_help("unknown option '--\\033[2J'")},
+    {"program_name_shown",
+     {"./scan\nner", "-j0"},
+     "./scan\\012ner: invalid number of jobs '0' (1 to 4096)\n"
+     "Try './scan\\012ner --help' for more information.\n"},
+};
+
+class ScanUsage : public Scan, public testing::WithParamInterface<usage_case> {};
+
+TEST_P(ScanUsage, ExplainsAndExitsTwo)
+{
+    write("aab", "aab");
+    EXPECT_EQ(run(GetParam().argv), (outcome{"", GetParam().err, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanUsage, testing::ValuesIn(usage_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+TEST_F(Scan, HelpListsEveryOptionOnStandardOutput)
+{
+    const outcome help = run({"entropy-scan", "--help", "missing"});
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: entropy-scan [OPTION]... [PATH]...\n", 0), 0u);
+    for (const char *option :
+         {"-r, --recursive", "-x, --one-file-system", "-j, --jobs=N", "--format=FORMAT",
+          "-0, --null", "--digits=N", "--min=H", "--max=H", "--help", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(Scan, PrintsItsVersion)
+{
+    EXPECT_EQ(run({"entropy-scan", "--version"}),
+              (outcome{"entropy-scan " ENTROPY_VERSION "\n", "", 0}));
+}
+
+TEST_F(Scan, FailsWhenHelpCannotBeWritten)
+{
+    EXPECT_EQ(run({"entropy-scan", "--help"}, standard_output::unwritable),
+              (outcome{"",
+                       std::string("entropy-scan: standard output: ") +
+                           std::strerror(unwritable_output_error) + "\n",
+                       1}));
+}
+
+TEST_F(Scan, FailsWhenRecordsCannotBeWritten)
+{
+    write("aab", "aab");
+    EXPECT_EQ(run({"entropy-scan", "aab", "aab"}, standard_output::unwritable),
+              (outcome{"",
+                       std::string("entropy-scan: standard output: ") +
+                           std::strerror(unwritable_output_error) + "\n",
+                       1}));
+}
+
+const std::string name_of_8000_bytes(8000, 'n');
+
+// Each path that fails has its message, in its place among the records, and
+// the others are measured.
+TEST_F(Scan, MeasuresTheOthersWhenAPathFails)
+{
+    write("aab", "aab");
+    make_directory("directory");
+    const outcome result = run({"entropy-scan", "-j", "3", "missing", "aab", "directory",
+                                name_of_8000_bytes.c_str(), "aab"});
+    EXPECT_EQ(result, (outcome{"0.92\t88\t3\taab\n0.92\t88\t3\taab\n",
+                               "entropy-scan: missing: No such file or directory\n"
+                               "entropy-scan: directory: " +
+                                   std::string(std::strerror(directory_open_error)) + "\n" +
+                                   "entropy-scan: " + name_of_8000_bytes + ": " +
+                                   std::strerror(long_name_error) + "\n",
+                               1}));
+}
+
+// A name that no format may write raw: each format writes it on one line,
+// the form of messages, and -0 writes its bytes as they are.
+struct name_case {
+    const char *name;
+    const char *file;
+    std::vector<const char *> options;
+    std::string out;
+};
+
+const name_case name_cases[] = {
+    {"newline_tsv", "a\nb", {}, "0.92\t88\t3\ta\\012b\n"},
+    {"newline_csv", "a\nb", {"--format=csv"}, "entropy,saving,size,path\r\n0.92,88,3,a\\012b\r\n"},
+    {"newline_json",
+     "a\nb",
+     {"--format=json"},
+     "{\"path\":\"a\\\\012b\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"},
+    {"newline_null", "a\nb", {"-0"}, bytes("0.92\t88\t3\ta\nb\0")},
+    {"tab_and_escape_tsv", "\t\x1b[31m", {}, "0.92\t88\t3\t\\011\\033[31m\n"},
+    {"backslash_tsv", "a\\b", {}, "0.92\t88\t3\ta\\\\b\n"},
+    {"backslash_json",
+     "a\\b",
+     {"--format=json"},
+     "{\"path\":\"a\\\\\\\\b\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"},
+    {"quote_and_comma_csv",
+     "say \"hi\", then",
+     {"--format=csv"},
+     "entropy,saving,size,path\r\n0.92,88,3,\"say \"\"hi\"\", then\"\r\n"},
+    {"space_at_the_end_csv",
+     "trailing ",
+     {"--format=csv"},
+     "entropy,saving,size,path\r\n0.92,88,3,\"trailing \"\r\n"},
+    {"quote_json",
+     "say \"hi\"",
+     {"--format=json"},
+     "{\"path\":\"say \\\"hi\\\"\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"},
+    {"accented_json",
+     "r\xc3\xa9sum\xc3\xa9",
+     {"--format=json"},
+     "{\"path\":\"r\xc3\xa9sum\xc3\xa9\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"},
+    {"byte_outside_utf8_tsv", "a\xff", {}, "0.92\t88\t3\ta\\377\n"},
+    {"byte_outside_utf8_csv",
+     "a\xff",
+     {"--format=csv"},
+     "entropy,saving,size,path\r\n0.92,88,3,a\\377\r\n"},
+    {"byte_outside_utf8_json",
+     "a\xff",
+     {"--format=json"},
+     "{\"path\":\"a\\\\377\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"},
+    {"byte_outside_utf8_null", "a\xff", {"-0"}, bytes("0.92\t88\t3\ta\xff\0")},
+};
+
+class ScanName : public Scan, public testing::WithParamInterface<name_case> {};
+
+TEST_P(ScanName, KeepsEachRecordOnOneLine)
+{
+    const name_case &c = GetParam();
+    write(c.file, "aab");
+    std::vector<const char *> argv{"entropy-scan"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(c.file);
+    EXPECT_EQ(run(argv), (outcome{c.out, "", 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanName, testing::ValuesIn(name_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// The entries of each directory in byte order, not a locale's, and each
+// directory in the place of its name among its siblings.
+TEST_F(Scan, WalksInByteOrderOfNames)
+{
+    for (const char *name : {"t", "t/a", "t/a/b", "t/a/b/c", "t/B", "t/a-", "t/A"})
+        make_directory(name);
+    for (const char *name : {"t/a/b/c/z", "t/a/b/y", "t/a/x", "t/a-/w", "t/B/v", "t/A/u", "t/a0",
+                             "t/\xc3\xa9", "t/Z", "t/_"})
+        write(name, "aab");
+    const std::string record = "0.92\t88\t3\t";
+    EXPECT_EQ(
+        run({"entropy-scan", "-r", "t"}),
+        (outcome{record + "t/A/u\n" + record + "t/B/v\n" + record + "t/Z\n" + record + "t/_\n" +
+                     record + "t/a/b/c/z\n" + record + "t/a/b/y\n" + record + "t/a/x\n" + record +
+                     "t/a-/w\n" + record + "t/a0\n" + record + "t/\xc3\xa9\n",
+                 "", 0}));
+    EXPECT_EQ(run({"entropy-scan", "--recursive", "t/a/", "t/a-"}),
+              (outcome{record + "t/a/b/c/z\n" + record + "t/a/b/y\n" + record + "t/a/x\n" + record +
+                           "t/a-/w\n",
+                       "", 0}));
+}
+
+// Files enough to fill every job's window many times, and one cut into
+// parts, give the same bytes whatever the number of jobs.
+TEST_F(Scan, WritesTheSameForAnyNumberOfJobs)
+{
+    make_directory("tree");
+    make_directory("tree/sub");
+    for (int i = 0; i < 300; ++i)
+        write(("tree/" + std::string(i % 3 == 0 ? "sub/" : "") + "f" + std::to_string(i)).c_str(),
+              repeated(i % 256, 1 + i % 200, 1 + i % 7));
+    write_sparse("tree/large", (std::size_t{37} << 20) + 12345, runs({3, 1, 4, 1, 5}));
+    const std::size_t large_size = (std::size_t{37} << 20) + 12345 + 14;
+    const outcome reference = run_reference({"entropy", "tree/large"}, dir_);
+    const outcome one = run({"entropy-scan", "-j", "1", "-r", "tree", "missing", "tree/f1"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.out.find(record_from_report(reference.out, large_size, "tree/large")),
+              std::string::npos);
+    for (const char *jobs : {"2", "8", "15"})
+        EXPECT_EQ(run({"entropy-scan", "-j", jobs, "-r", "tree", "missing", "tree/f1"}), one)
+            << jobs << " jobs";
+}
+
+} // namespace

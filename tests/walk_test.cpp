@@ -1,0 +1,134 @@
+// The walk of entropy-scan on its own, with the tree changed under it
+// between two steps, as a hostile user of a shared directory could.
+#include "walk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Walk : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string name = testing::TempDir() + "entropy-walk-XXXXXX";
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        dir_ = name;
+    }
+
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string at(const std::string &name) const { return (dir_ / name).string(); }
+
+    void write(const std::string &name) const { std::ofstream(dir_ / name) << "aab"; }
+
+    // The name, or the message that an item stands for, of each item left.
+    static std::vector<std::string> rest(walker *walk)
+    {
+        std::vector<std::string> seen;
+        scan_item item;
+        while (walk->next(&item))
+            seen.push_back(described(item));
+        return seen;
+    }
+
+    static std::string described(const scan_item &item)
+    {
+        if (item.owned && item.error == 0)
+            close_handle(item.file);
+        return item.error == 0 ? item.name : item.name + ": " + std::to_string(item.error);
+    }
+
+    fs::path dir_;
+};
+
+// Listed as a directory, then swapped for a link to another one before it
+// is entered: the link is not followed.
+TEST_F(Walk, DoesNotEnterALinkSwappedForADirectory)
+{
+    fs::create_directories(dir_ / "tree/b");
+    fs::create_directories(dir_ / "outside");
+    write("tree/a");
+    write("tree/b/inside");
+    write("outside/secret");
+    const std::vector<std::string> paths{at("tree")};
+    walker walk(paths, true, false);
+    scan_item item;
+    ASSERT_TRUE(walk.next(&item));
+    EXPECT_EQ(described(item), at("tree") + "/a");
+    fs::remove_all(dir_ / "tree/b");
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "tree/b");
+    EXPECT_EQ(rest(&walk), std::vector<std::string>{});
+}
+
+// Listed as a regular file, then swapped for a FIFO or a link: neither is
+// read, and the walk does not wait for a writer.
+TEST_F(Walk, SkipsAFifoOrALinkSwappedForAFile)
+{
+    fs::create_directories(dir_ / "tree");
+    for (const char *name : {"a", "b", "c", "d"})
+        write(std::string("tree/") + name);
+    write("outside");
+    const std::vector<std::string> paths{at("tree")};
+    walker walk(paths, true, false);
+    scan_item item;
+    ASSERT_TRUE(walk.next(&item));
+    EXPECT_EQ(described(item), at("tree") + "/a");
+    fs::remove(dir_ / "tree/b");
+    ASSERT_EQ(mkfifo(at("tree/b").c_str(), 0600), 0);
+    fs::remove(dir_ / "tree/c");
+    fs::create_symlink(dir_ / "outside", dir_ / "tree/c");
+    EXPECT_EQ(rest(&walk), std::vector<std::string>{at("tree") + "/d"});
+}
+
+// Deeper than the handles kept open: on the way back up, a directory is
+// opened again by name, and one that another has replaced is not walked on.
+TEST_F(Walk, StopsInADirectoryReplacedWhileItsHandleWasClosed)
+{
+    std::string deep = "tree/top/mid";
+    for (std::size_t level = 0; level < walker::open_directories + 5; ++level)
+        deep += "/d";
+    fs::create_directories(dir_ / deep);
+    write(deep + "/deepest");
+    write("tree/top/mid/z");
+    write("tree/top/z");
+    const std::vector<std::string> paths{at("tree")};
+    walker walk(paths, true, false);
+    scan_item item;
+    ASSERT_TRUE(walk.next(&item));
+    EXPECT_EQ(described(item), at(deep + "/deepest"));
+    fs::rename(dir_ / "tree/top/mid", dir_ / "tree/top/moved");
+    fs::create_directories(dir_ / "tree/top/mid");
+    write("tree/top/mid/z");
+    EXPECT_EQ(rest(&walk), (std::vector<std::string>{at("tree/top/mid") + ": " +
+                                                         std::to_string(directory_changed),
+                                                     at("tree/top/z")}));
+}
+
+// With its handle still open, a directory moved away is walked on where
+// it now is: what was listed is what is read.
+TEST_F(Walk, GoesOnInADirectoryMovedWhileItsHandleWasOpen)
+{
+    fs::create_directories(dir_ / "tree/a/b");
+    write("tree/a/b/x");
+    write("tree/a/y");
+    const std::vector<std::string> paths{at("tree")};
+    walker walk(paths, true, false);
+    scan_item item;
+    ASSERT_TRUE(walk.next(&item));
+    EXPECT_EQ(described(item), at("tree/a/b/x"));
+    fs::rename(dir_ / "tree/a", dir_ / "tree/gone");
+    EXPECT_EQ(rest(&walk), std::vector<std::string>{at("tree/a/y")});
+}
+
+} // namespace
