@@ -135,8 +135,12 @@ bool widen(std::string_view bytes, std::wstring *wide)
     bool after_high_surrogate = false;
     while (!bytes.empty()) {
         const auto lead = static_cast<unsigned char>(bytes[0]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2
-                                                    : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xC2 ? 0
+                                   : lead < 0xE0 ? 2
+                                   : lead < 0xF0 ? 3
+                                   : lead < 0xF5 ? 4
+                                                 : 0;
         if (length == 0 || lead == 0 || bytes.size() < length)
             return false;
         std::uint32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
@@ -237,9 +241,8 @@ int open_path(const std::string &path, system_handle *handle)
     if (!widen(path, &wide))
         return EINVAL;
     // Backup semantics: a directory opens too.
-    const HANDLE opened =
-        CreateFileW(wide.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    const HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         return errno_of(GetLastError());
     return give(opened, handle);
@@ -278,8 +281,8 @@ int query_status(system_handle handle, file_status *status)
     const bool directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     status->kind = directory ? file_kind::directory : file_kind::regular;
     if (!directory)
-        status->size = static_cast<std::int64_t>(
-            (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow);
+        status->size = static_cast<std::int64_t>((std::uint64_t{information.nFileSizeHigh} << 32) |
+                                                 information.nFileSizeLow);
     status->device = information.dwVolumeSerialNumber;
     status->identity =
         (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
@@ -317,15 +320,16 @@ int list_directory(system_handle directory, std::vector<directory_entry> *entrie
             break;
         }
         for (std::size_t offset = 0;;) {
-            const auto *entry = reinterpret_cast<const FILE_DIRECTORY_INFORMATION *>(buffer + offset);
+            const auto *entry =
+                reinterpret_cast<const FILE_DIRECTORY_INFORMATION *>(buffer + offset);
             const std::string name =
                 narrow(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
             const ULONG attributes = entry->FileAttributes;
             // A reparse point is never opened in a walk.
-            const entry_hint hint = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? entry_hint::other
-                                    : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                                        ? entry_hint::directory
-                                        : entry_hint::regular;
+            const entry_hint hint =
+                (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? entry_hint::other
+                : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? entry_hint::directory
+                                                                 : entry_hint::regular;
             if (name != "." && name != "..")
                 entries->push_back({name, hint});
             if (entry->NextEntryOffset == 0)
@@ -346,8 +350,9 @@ int read_next(system_handle handle, unsigned char *buffer, std::size_t size, std
         return error;
     }
     DWORD got = 0;
-    const DWORD error =
-        ReadFile(file.handle, buffer, read_size(size), &got, nullptr) ? ERROR_SUCCESS : GetLastError();
+    const DWORD error = ReadFile(file.handle, buffer, read_size(size), &got, nullptr)
+                            ? ERROR_SUCCESS
+                            : GetLastError();
     return read_result(error, got, length);
 }
 
