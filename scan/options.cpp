@@ -124,8 +124,13 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
         case version_option:
             return command::version;
         case ':':
-            *problem = "option '" + option_named(argv[optind - 1], optopt) + "' needs a value";
-            return command::usage_error;
+            // BSD's getopt_long, and MinGW's, which comes from it, return ':'
+            // for a value given to a flag too, as in --null=1.
+            if (std::strchr(argv[optind - 1], '=') == nullptr) {
+                *problem = "option '" + option_named(argv[optind - 1], optopt) + "' needs a value";
+                return command::usage_error;
+            }
+            [[fallthrough]];
         default:
             *problem = "unknown option '" + option_named(argv[optind - 1], optopt) + "'";
             return command::usage_error;
