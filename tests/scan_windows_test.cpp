@@ -102,9 +102,10 @@ TEST_F(ScanWindows, DoesNotFollowAReparsePointInAWalk)
     EXPECT_EQ(run({"entropy-scan", "-r", "tree"}), (outcome{aab_record + "tree/file\n", "", 0}));
     EXPECT_EQ(run({"entropy-scan", "-r", "tree/link"}),
               (outcome{aab_record + "tree/link/secret\n", "", 0}));
-    if (!junction)
+    if (!junction) {
         EXPECT_TRUE(run_on_host(dir_, L"/bin/rm", L"rm tree/link",
                                 [&] { return !is_there(dir_ / "tree/link"); }));
+    }
 }
 
 // Names that UTF-16 holds in one unit and in two (a surrogate pair), in
