@@ -22,8 +22,9 @@
 
 namespace {
 
-// Each job reads through a buffer of its own, of this size.
-constexpr std::size_t block_size = std::size_t{256} << 10;
+// Each job reads through a buffer of its own, of this size: from 64 KiB to
+// 1 MiB, a large file reads as fast.
+constexpr std::size_t block_size = std::size_t{128} << 10;
 // A regular file larger than this is cut into parts that several jobs
 // read at once, each of part_size bytes but the last.
 constexpr std::int64_t split_size = std::int64_t{16} << 20;
@@ -35,8 +36,10 @@ constexpr std::size_t most_items_in_flight = 256;
 struct slot {
     scan_item item;
     occurrence_table table{};
+    entropy_result result{};
     bool split = false;
     bool read_here = false; // by the thread that writes, when its turn comes
+    bool skipped = false;   // not a regular file after all: no record
     int parts_left = 0;
     int error = 0;
     std::int64_t error_offset = 0; // of the part whose error is kept: the first
@@ -52,6 +55,13 @@ struct part {
     bool whole;
 };
 
+// A read buffer, zeroed so that its memory is taken at once: a scan then
+// takes as much for one small file as for many, or for a large one.
+std::unique_ptr<unsigned char[]> zeroed_buffer()
+{
+    return std::make_unique<unsigned char[]>(block_size);
+}
+
 class ordered_scan {
 public:
     ordered_scan(const scan_settings &settings, const std::string &prog)
@@ -65,7 +75,10 @@ public:
 private:
     void fill_window();
     void work();
-    void measure(const part &piece, unsigned char *buffer);
+    void measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock);
+    part first_part(slot &owner);
+    void part_read(const part &piece, const occurrence_table &counts, int error,
+                   std::unique_lock<std::mutex> *lock);
     bool finish(slot &done);
     void check_unchanged(slot &done);
     bool write_output(const std::string &text);
@@ -87,6 +100,7 @@ private:
     std::condition_variable slot_done_;
     std::deque<slot> window_; // in order; references stay valid at both ends
     std::deque<part> parts_;
+    std::size_t window_limit_ = 1; // items in flight at most
     bool stopping_ = false;
     std::vector<std::thread> workers_;
     std::thread::id writer_ = std::this_thread::get_id(); // the only one to show progress
@@ -98,44 +112,54 @@ int ordered_scan::run()
     if (jobs > 1)
         for (unsigned i = 0; i < jobs; ++i)
             workers_.emplace_back([this] { work(); });
-    // With one job the files are read here, one after the other; with more,
-    // the standard input, whose position every "-" shares.
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[block_size]);
+    // One job reads each file as its turn comes; more read ahead.
+    window_limit_ =
+        jobs == 1 ? 1 : std::min<std::size_t>(8 * std::size_t{jobs}, most_items_in_flight);
+    std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
 
     bool written = write_output(records_header(settings_));
-    for (;;) {
-        if (!written)
-            break;
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    while (written) {
         fill_window();
-        std::unique_lock<std::mutex> lock(mutex_);
         if (window_.empty())
             break;
         slot &head = window_.front();
-        if (head.read_here) {
-            lock.unlock();
-            measure({&head, 0, 0, true}, buffer.get());
+        if (head.read_here && !head.done)
+            measure({&head, 0, 0, true}, buffer.get(), &lock);
+        else
             lock.lock();
-        }
+        // Rather than wait for the jobs, this thread reads what is left;
+        // with one job it reads everything.
         while (!head.done) {
-            if (workers_.empty()) {
+            if (!parts_.empty()) {
                 const part piece = parts_.front();
                 parts_.pop_front();
                 lock.unlock();
-                measure(piece, buffer.get());
-                lock.lock();
+                measure(piece, buffer.get(), &lock);
             } else {
                 slot_done_.wait_for(lock, std::chrono::milliseconds(250));
                 progress_.update(files_done_, bytes_done_.load(std::memory_order_relaxed));
             }
         }
+        // Every item read in a row leaves now, and the walk goes on once
+        // half the window is free, not after each item.
+        std::size_t ready = 0;
+        while (ready < window_.size() && window_[ready].done)
+            ++ready;
+        if (!walk_done_)
+            ready = std::min(ready, std::max<std::size_t>(1, window_limit_ / 2));
         lock.unlock();
-        written = finish(head);
+        std::size_t finished = 0;
+        while (written && finished < ready)
+            written = finish(window_[finished++]);
+        progress_.update(files_done_, bytes_done_.load(std::memory_order_relaxed));
         lock.lock();
-        window_.pop_front();
+        window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(finished));
+        lock.unlock();
     }
     stop_workers();
     for (slot &left : window_)
-        if (left.item.owned && left.item.error == 0)
+        if (left.item.owned)
             close_handle(left.item.file);
     progress_.erase();
     // Status 0 promises that every record arrived; a flush that fails would
@@ -151,50 +175,43 @@ int ordered_scan::run()
     return status_;
 }
 
-// Walks on until the window is full, handing out the parts of each file.
+// Walks on until the window is full, then hands out the files to read all
+// at once, not one by one, each a wake-up. Only
+// this thread adds to the window or takes from it, so its size can be read
+// without the lock.
 void ordered_scan::fill_window()
 {
-    const std::size_t limit =
-        workers_.empty() ? 1 : std::min<std::size_t>(4 * settings_.jobs, most_items_in_flight);
-    while (!walk_done_) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (window_.size() >= limit)
-                return;
-        }
+    std::vector<scan_item> walked;
+    while (!walk_done_ && window_.size() + walked.size() < window_limit_) {
         scan_item item;
-        if (!walk_.next(&item)) {
+        if (walk_.next(&item))
+            walked.push_back(std::move(item));
+        else
             walk_done_ = true;
-            return;
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        window_.emplace_back();
-        slot &added = window_.back();
-        added.item = std::move(item);
-        if (added.item.error != 0) {
-            added.done = true;
-            continue;
-        }
-        const std::int64_t size = added.item.status.size;
-        added.split = !workers_.empty() && added.item.sized && size > split_size;
-        if (!added.split) {
-            added.parts_left = 1;
-            added.read_here = !added.item.owned;
-            if (!added.read_here)
-                parts_.push_back({&added, 0, 0, true});
-        } else {
-            for (std::int64_t offset = 0; offset < size; offset += part_size) {
-                ++added.parts_left;
-                parts_.push_back({&added, offset, std::min(part_size, size - offset), false});
-            }
-        }
-        work_ready_.notify_all();
     }
+    if (walked.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (scan_item &item : walked) {
+            slot &added = window_.emplace_back();
+            added.item = std::move(item);
+            added.parts_left = 1;
+            // The standard input, whose position every "-" shares, is read
+            // in its turn by this thread.
+            added.read_here = added.item.error == 0 && !added.item.owned && !added.item.directory;
+            if (added.item.error != 0)
+                added.done = true;
+            else if (!added.read_here)
+                parts_.push_back({&added, 0, 0, true});
+        }
+    }
+    work_ready_.notify_one();
 }
 
 void ordered_scan::work()
 {
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[block_size]);
+    std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         work_ready_.wait(lock, [this] { return stopping_ || !parts_.empty(); });
@@ -202,25 +219,43 @@ void ordered_scan::work()
             return;
         const part piece = parts_.front();
         parts_.pop_front();
+        // Each job woken wakes the next while parts wait: the writer, that
+        // walks, wakes only one.
+        const bool more = !parts_.empty();
         lock.unlock();
-        measure(piece, buffer.get());
-        lock.lock();
+        if (more)
+            work_ready_.notify_one();
+        measure(piece, buffer.get(), &lock);
     }
 }
 
-// Reads one part into its file's table, then marks it read; the first
-// error in the file, by offset, is the one kept.
-void ordered_scan::measure(const part &piece, unsigned char *buffer)
+// Reads one part into its file's table, first opening a file met in the
+// walk, and cutting it into parts if it is large. Returns with *lock held.
+void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock)
 {
     slot &owner = *piece.owner;
+    if (owner.item.directory) {
+        const opening opened = open_walked_file(&owner.item);
+        if (opened != opening::opened) {
+            owner.skipped = opened == opening::skipped;
+            part_read(piece, occurrence_table{}, 0, lock);
+            return;
+        }
+    }
+    if (piece.whole && owner.item.sized)
+        piece = first_part(owner);
     const system_handle file = owner.item.file;
-    occurrence_table counts{};
+    // A whole file is its only part: its counts go straight to its table,
+    // which no other thread touches before it is done.
+    occurrence_table part_counts{};
+    occurrence_table &counts = piece.whole ? owner.table : part_counts;
     int error = 0;
     std::int64_t done = 0;
     for (;;) {
         std::size_t wanted = block_size;
         if (!piece.whole)
-            wanted = static_cast<std::size_t>(std::min<std::int64_t>(wanted, piece.length - done));
+            wanted = static_cast<std::size_t>(
+                std::min(static_cast<std::int64_t>(block_size), piece.length - done));
         if (wanted == 0)
             break;
         std::size_t length = 0;
@@ -239,31 +274,72 @@ void ordered_scan::measure(const part &piece, unsigned char *buffer)
         if (std::this_thread::get_id() == writer_)
             progress_.update(files_done_, bytes_done_.load(std::memory_order_relaxed));
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (std::size_t value = 0; value < counts.size(); ++value)
-        owner.table[value] += counts[value];
-    if (error != 0 && (owner.error == 0 || piece.offset < owner.error_offset)) {
+    part_read(piece, part_counts, error, lock);
+}
+
+// A regular file larger than split_size, with jobs to share it, is cut into
+// parts, the first read at once, the others next in line for the jobs.
+part ordered_scan::first_part(slot &owner)
+{
+    const std::int64_t size = owner.item.status.size;
+    if (workers_.empty() || size <= split_size)
+        return {&owner, 0, 0, true};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        owner.split = true;
+        const std::int64_t last = (size - 1) / part_size * part_size;
+        for (std::int64_t offset = last; offset > 0; offset -= part_size) {
+            parts_.push_front({&owner, offset, std::min(part_size, size - offset), false});
+            ++owner.parts_left;
+        }
+    }
+    work_ready_.notify_all();
+    return {&owner, 0, std::min(part_size, size), false};
+}
+
+// Adds a part's counts to its file's; the first error in the file, by
+// offset, is the one kept. After the last part, the reader closes the
+// file and works out its figures, so that the writer only writes. Returns
+// with *lock held.
+void ordered_scan::part_read(const part &piece, const occurrence_table &counts, int error,
+                             std::unique_lock<std::mutex> *lock)
+{
+    slot &owner = *piece.owner;
+    if (piece.whole) {
         owner.error = error;
-        owner.error_offset = piece.offset;
+    } else {
+        lock->lock();
+        for (std::size_t value = 0; value < counts.size(); ++value)
+            owner.table[value] += counts[value];
+        if (error != 0 && (owner.error == 0 || piece.offset < owner.error_offset)) {
+            owner.error = error;
+            owner.error_offset = piece.offset;
+        }
+        if (--owner.parts_left != 0)
+            return;
+        lock->unlock();
     }
-    if (--owner.parts_left == 0) {
-        owner.done = true;
+    if (owner.item.error == 0 && owner.error == 0 && owner.item.sized)
+        check_unchanged(owner);
+    if (owner.item.owned) {
+        close_handle(owner.item.file);
+        owner.item.owned = false;
+    }
+    owner.result = entropy(&owner.table);
+    lock->lock();
+    owner.done = true;
+    if (&owner == &window_.front())
         slot_done_.notify_one();
-    }
 }
 
 // Writes the record or the message of a measured item; false when standard
 // output failed.
 bool ordered_scan::finish(slot &done)
 {
+    const scan_item &item = done.item;
+    if (done.skipped)
+        return true;
     ++files_done_;
-    scan_item &item = done.item;
-    if (item.error == 0) {
-        if (done.error == 0 && item.sized)
-            check_unchanged(done);
-        if (item.owned)
-            close_handle(item.file);
-    }
     const int error = item.error != 0 ? item.error : done.error;
     if (error != 0) {
         // The records before the message leave before it, as if the files
@@ -275,10 +351,9 @@ bool ordered_scan::finish(slot &done)
         report(item.name, error);
         return true;
     }
-    const entropy_result result = entropy(&done.table);
-    if (!within_bounds(settings_, result))
+    if (!within_bounds(settings_, done.result))
         return true;
-    return write_output(format_record(settings_, item.name, result));
+    return write_output(format_record(settings_, item.name, done.result));
 }
 
 // A file whose size or time moved, or that gave other than its size in

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -48,7 +49,7 @@ bool walker::next(scan_item *item)
         directory &top = stack_.back();
         if (top.next == top.entries.size()) {
             pop();
-            if (stack_.size() > 1 && stack_.size() - 1 < first_open_ && reopen(item))
+            if (!stack_.empty() && open_levels_.back() != stack_.size() - 1 && reopen(item))
                 return true;
             continue;
         }
@@ -62,28 +63,11 @@ bool walker::next(scan_item *item)
                 return true;
             continue;
         }
-        system_handle file;
-        const int error = open_entry(top.handle, entry.name, &file);
-        // A symbolic link, or a socket or device swapped in since the listing.
-        if (error == ELOOP || error == ENXIO)
-            continue;
-        if (error != 0) {
-            *item = failed(joined(top.path, entry.name), error);
-            return true;
-        }
-        file_status status;
-        const int status_error = query_status(file, &status);
-        if (status_error != 0 || status.kind != file_kind::regular) {
-            close_handle(file);
-            if (status_error != 0) {
-                *item = failed(joined(top.path, entry.name), status_error);
-                return true;
-            }
-            if (status.kind == file_kind::directory && enter(entry.name, item))
-                return true;
-            continue;
-        }
-        *item = scan_item{joined(top.path, entry.name), 0, file, true, true, status};
+        // A file, or what could not be told: the job that reads it opens it.
+        *item = scan_item{};
+        item->name = joined(top.path, entry.name);
+        item->directory = top.handle;
+        item->entry = entry.name;
         return true;
     }
 }
@@ -91,7 +75,9 @@ bool walker::next(scan_item *item)
 bool walker::start(const std::string &path, scan_item *item)
 {
     if (path == "-") {
-        *item = scan_item{path, 0, standard_input(), false, false, {}};
+        *item = scan_item{};
+        item->name = path;
+        item->file = standard_input();
         item->error = query_status(item->file, &item->status);
         return true;
     }
@@ -106,7 +92,6 @@ bool walker::start(const std::string &path, scan_item *item)
     if (error == 0 && status.kind == file_kind::directory) {
         if (recursive_) {
             root_device_ = status.device;
-            first_open_ = 1;
             return push(file, status, path, path, item);
         }
         error = EISDIR;
@@ -116,7 +101,12 @@ bool walker::start(const std::string &path, scan_item *item)
         *item = failed(path, error);
         return true;
     }
-    *item = scan_item{path, 0, file, true, status.kind == file_kind::regular, status};
+    *item = scan_item{};
+    item->name = path;
+    item->file = file;
+    item->owned = true;
+    item->sized = status.kind == file_kind::regular;
+    item->status = status;
     return true;
 }
 
@@ -127,7 +117,7 @@ bool walker::enter(const std::string &name, scan_item *item)
     const directory &parent = stack_.back();
     std::string path = joined(parent.path, name);
     system_handle handle;
-    int error = open_directory_entry(parent.handle, name, &handle);
+    int error = open_directory_entry(parent.handle->handle, name, &handle);
     if (error == ELOOP || error == ENOTDIR)
         return false;
     if (error != 0) {
@@ -148,62 +138,107 @@ bool walker::enter(const std::string &name, scan_item *item)
     return push(handle, status, std::move(path), name, item);
 }
 
-bool walker::push(system_handle handle, const file_status &status, std::string path,
+bool walker::push(system_handle opened, const file_status &status, std::string path,
                   std::string name, scan_item *item)
 {
+    auto handle = std::make_shared<const open_directory>(opened);
     std::vector<directory_entry> entries;
-    const int error = list_directory(handle, &entries);
+    const int error = list_directory(opened, &entries);
     if (error != 0) {
-        close_handle(handle);
         *item = failed(std::move(path), error);
         return true;
     }
     std::sort(entries.begin(), entries.end(),
               [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
-    stack_.push_back(
-        {handle, std::move(path), std::move(name), status.device, status.identity, entries});
+    stack_.push_back({std::move(handle), std::move(path), std::move(name), status.device,
+                      status.identity, std::move(entries)});
+    open_levels_.push_back(stack_.size() - 1);
     close_extra_handles();
     return false;
 }
 
-// Opens again, one name at a time from the root, the directories down to
-// the top, all closed, each checked to be the directory first entered
-// there. One that is not, or cannot be opened, ends the walk of it.
+// Opens again, one name at a time from the nearest open ancestor, the
+// directories down to the top, all closed, each checked to be the directory
+// first entered there. One that is not, or cannot be opened, ends the walk
+// of it.
 bool walker::reopen(scan_item *item)
 {
-    for (std::size_t level = 1; level < stack_.size(); ++level) {
+    for (std::size_t level = open_levels_.back() + 1; level < stack_.size(); ++level) {
         directory &here = stack_[level];
-        int error = open_directory_entry(stack_[level - 1].handle, here.name, &here.handle);
+        system_handle opened;
+        int error = open_directory_entry(stack_[level - 1].handle->handle, here.name, &opened);
         if (error == 0) {
+            here.handle = std::make_shared<const open_directory>(opened);
             file_status status;
-            error = query_status(here.handle, &status);
+            error = query_status(opened, &status);
             if (error == 0 && (status.device != here.device || status.identity != here.identity))
                 error = directory_changed;
-            if (error != 0)
-                close_handle(here.handle);
         }
         if (error != 0) {
             *item = failed(here.path, error);
             stack_.resize(level);
-            first_open_ = 1;
-            close_extra_handles();
             return true;
         }
+        open_levels_.push_back(level);
+        close_extra_handles();
     }
-    first_open_ = 1;
-    close_extra_handles();
     return false;
 }
 
 void walker::pop()
 {
-    if (stack_.size() == 1 || stack_.size() - 1 >= first_open_)
-        close_handle(stack_.back().handle);
+    if (open_levels_.back() == stack_.size() - 1)
+        open_levels_.pop_back();
     stack_.pop_back();
 }
 
+// Past the limit, one handle is closed among those above the deepest half:
+// the one whose closing leaves the narrowest gap between open levels, so
+// that the way back up never opens more than a few levels in a row, at any
+// depth. The root stays open.
 void walker::close_extra_handles()
 {
-    while (stack_.size() - first_open_ + 1 > open_directories)
-        close_handle(stack_[first_open_++].handle);
+    while (open_levels_.size() > open_directories) {
+        const std::size_t deepest_half = open_levels_.size() - open_directories / 2;
+        std::size_t chosen = 1;
+        std::size_t narrowest = SIZE_MAX;
+        for (std::size_t i = 1; i < deepest_half; ++i) {
+            const std::size_t gap = open_levels_[i + 1] - open_levels_[i - 1];
+            if (gap < narrowest) {
+                narrowest = gap;
+                chosen = i;
+            }
+        }
+        stack_[open_levels_[chosen]].handle.reset();
+        open_levels_.erase(open_levels_.begin() + static_cast<std::ptrdiff_t>(chosen));
+    }
+}
+
+opening open_walked_file(scan_item *item)
+{
+    system_handle file;
+    int error = open_entry(item->directory->handle, item->entry, &file);
+    item->directory.reset();
+    // A symbolic link, or a socket or device swapped in since the listing.
+    if (error == ELOOP || error == ENXIO)
+        return opening::skipped;
+    file_status status;
+    if (error == 0) {
+        error = query_status(file, &status);
+        if (error == 0 && status.kind != file_kind::regular) {
+            close_handle(file);
+            return opening::skipped;
+        }
+        if (error != 0)
+            close_handle(file);
+    }
+    if (error != 0) {
+        item->error = error;
+        return opening::failed;
+    }
+    item->file = file;
+    item->owned = true;
+    item->sized = true;
+    item->status = status;
+    return opening::opened;
 }

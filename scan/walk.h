@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,17 @@
 inline constexpr int file_changed = -1;      // its size or time moved as it was read
 inline constexpr int directory_changed = -2; // another directory stood at its name on return
 
-// A file to measure, open, or a path that failed.
+// An open directory of the walk, shared with the files met in it until each
+// is opened: closed when the last lets go.
+struct open_directory {
+    system_handle handle;
+    explicit open_directory(system_handle opened) : handle(opened) {}
+    ~open_directory() { close_handle(handle); }
+    open_directory(const open_directory &) = delete;
+    open_directory &operator=(const open_directory &) = delete;
+};
+
+// A file to measure, open or still to open, or a path that failed.
 struct scan_item {
     std::string name; // the bytes given or walked, "-" for the standard input
     int error = 0;    // errno or one of the two above; no file when not 0
@@ -24,12 +35,26 @@ struct scan_item {
     bool owned = false; // closed when measured: all but the standard input
     bool sized = false; // a regular file, opened by name: its size is checked
     file_status status{};
+    // A file met in a walk is opened by the job that reads it: entry of
+    // directory, which stays open until then.
+    std::shared_ptr<const open_directory> directory;
+    std::string entry;
 };
+
+enum class opening { opened, failed, skipped };
+
+// Opens the file of a walked item without following a link or waiting, and
+// keeps it if it is a regular file: failed sets item->error; skipped, for
+// a link, a FIFO, a device, a socket or a directory that stands where the
+// listing saw a file.
+opening open_walked_file(scan_item *item);
 
 class walker {
 public:
-    // Ancestors of the directory being listed whose handles stay open; the
-    // others are closed, and opened again on the way back up.
+    // The most directories of the walk whose handles stay open: the root,
+    // the deepest half, and others spread over the levels between, the
+    // first closed being the root's child. The others are opened again on
+    // the way back up, from the nearest open one.
     static constexpr std::size_t open_directories = 64;
 
     walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system);
@@ -42,9 +67,9 @@ public:
 
 private:
     struct directory {
-        system_handle handle; // valid only from first_open_ on, and for the root
-        std::string path;     // as shown: the starting path joined with the names
-        std::string name;     // its name in its parent
+        std::shared_ptr<const open_directory> handle; // while its level is in open_levels_
+        std::string path; // as shown: the starting path joined with the names
+        std::string name; // its name in its parent
         std::uint64_t device;
         std::uint64_t identity;
         std::vector<directory_entry> entries; // sorted
@@ -53,7 +78,7 @@ private:
 
     bool start(const std::string &path, scan_item *item);
     bool enter(const std::string &name, scan_item *item);
-    bool push(system_handle handle, const file_status &status, std::string path, std::string name,
+    bool push(system_handle opened, const file_status &status, std::string path, std::string name,
               scan_item *item);
     bool reopen(scan_item *item);
     void pop();
@@ -65,7 +90,7 @@ private:
     bool one_file_system_;
     std::uint64_t root_device_ = 0;
     std::vector<directory> stack_;
-    std::size_t first_open_ = 1; // stack_[1] to stack_[first_open_ - 1] are closed
+    std::vector<std::size_t> open_levels_; // of stack_, whose handles are open, in order
 };
 
 #endif

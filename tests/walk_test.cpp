@@ -32,19 +32,21 @@ protected:
 
     void write(const std::string &name) const { std::ofstream(dir_ / name) << "aab"; }
 
-    // The name, or the message that an item stands for, of each item left.
+    // The name, or the message, of each item left that stands for a file
+    // to read or a failure, its file opened as the job that reads it would.
     static std::vector<std::string> rest(walker *walk)
     {
         std::vector<std::string> seen;
         scan_item item;
         while (walk->next(&item))
-            seen.push_back(described(item));
+            if (item.directory == nullptr || open_walked_file(&item) != opening::skipped)
+                seen.push_back(described(item));
         return seen;
     }
 
     static std::string described(const scan_item &item)
     {
-        if (item.owned && item.error == 0)
+        if (item.owned)
             close_handle(item.file);
         return item.error == 0 ? item.name : item.name + ": " + std::to_string(item.error);
     }
@@ -91,28 +93,30 @@ TEST_F(Walk, SkipsAFifoOrALinkSwappedForAFile)
     EXPECT_EQ(rest(&walk), std::vector<std::string>{at("tree") + "/d"});
 }
 
-// Deeper than the handles kept open: on the way back up, a directory is
-// opened again by name, and one that another has replaced is not walked on.
+// Deeper than the handles kept open: on the way back up, the root's child,
+// whose handle was the first closed, is opened again by name, and another
+// directory put in its place is not walked.
 TEST_F(Walk, StopsInADirectoryReplacedWhileItsHandleWasClosed)
 {
-    std::string deep = "tree/top/mid";
+    std::string deep = "tree/top";
     for (std::size_t level = 0; level < walker::open_directories + 5; ++level)
         deep += "/d";
     fs::create_directories(dir_ / deep);
     write(deep + "/deepest");
-    write("tree/top/mid/z");
     write("tree/top/z");
+    write("tree/z");
     const std::vector<std::string> paths{at("tree")};
     walker walk(paths, true, false);
     scan_item item;
     ASSERT_TRUE(walk.next(&item));
     EXPECT_EQ(described(item), at(deep + "/deepest"));
-    fs::rename(dir_ / "tree/top/mid", dir_ / "tree/top/moved");
-    fs::create_directories(dir_ / "tree/top/mid");
-    write("tree/top/mid/z");
-    EXPECT_EQ(rest(&walk), (std::vector<std::string>{at("tree/top/mid") + ": " +
-                                                         std::to_string(directory_changed),
-                                                     at("tree/top/z")}));
+    fs::rename(dir_ / "tree/top", dir_ / "tree/moved");
+    fs::create_directories(dir_ / "tree/top");
+    write("tree/top/new");
+    write("tree/top/z");
+    EXPECT_EQ(rest(&walk),
+              (std::vector<std::string>{at("tree/top") + ": " + std::to_string(directory_changed),
+                                        at("tree/z")}));
 }
 
 // With its handle still open, a directory moved away is walked on where
@@ -132,3 +136,26 @@ TEST_F(Walk, GoesOnInADirectoryMovedWhileItsHandleWasOpen)
 }
 
 } // namespace
+
+// /dev/shm is a file system of its own within /dev on Linux: with -x, a walk
+// of /dev does not enter it, and one started in it walks it.
+TEST(WalkOneFileSystem, StaysOnTheStartingPointsOnLinux)
+{
+    struct stat dev, shm;
+    if (stat("/dev", &dev) != 0 || stat("/dev/shm", &shm) != 0 || dev.st_dev == shm.st_dev)
+        GTEST_SKIP() << "/dev/shm is not a file system of its own here";
+    std::string marked = "/dev/shm/entropy-walk-XXXXXX";
+    ASSERT_NE(mkdtemp(marked.data()), nullptr);
+    std::ofstream(marked + "/marker") << "aab";
+    const std::vector<std::string> whole_dev{"/dev"};
+    walker dev_walk(whole_dev, true, true);
+    scan_item item;
+    while (dev_walk.next(&item))
+        EXPECT_NE(item.name.rfind("/dev/shm/", 0), 0u) << item.name;
+    const std::vector<std::string> in_shm{marked};
+    walker shm_walk(in_shm, true, true);
+    ASSERT_TRUE(shm_walk.next(&item));
+    EXPECT_EQ(item.name, marked + "/marker");
+    EXPECT_FALSE(shm_walk.next(&item));
+    fs::remove_all(marked);
+}
