@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,30 @@ TEST_F(FileSystem, ReadsAtAnOffsetBesideReadsThatMoveOn)
     ASSERT_EQ(read_at(file, 100, bytes, sizeof bytes, &length), 0);
     EXPECT_EQ(length, 0u);
     close_handle(file);
+}
+
+// More entries than one query of the directory gives (a 64 KiB buffer
+// holds some 280 of these names): each listed once.
+TEST_F(FileSystem, ListsADirectoryOfManyQueries)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i) {
+        names.push_back(std::string(80, 'n') + std::to_string(i));
+        std::ofstream(dir_ / "directory" / names.back());
+    }
+    system_handle directory{};
+    ASSERT_EQ(open_directory_entry(top_, "directory", &directory), 0);
+    std::vector<directory_entry> entries;
+    ASSERT_EQ(list_directory(directory, &entries), 0);
+    close_handle(directory);
+    std::vector<std::string> listed;
+    for (const directory_entry &entry : entries) {
+        listed.push_back(entry.name);
+        EXPECT_EQ(entry.hint, entry_hint::regular) << entry.name;
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, names);
 }
 
 } // namespace
