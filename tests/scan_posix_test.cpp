@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -174,6 +175,42 @@ TEST_F(ScanPosix, ReportsAFileThatGaveLessThanItsSizeOnLinux)
         run({"entropy-scan", attribute}),
         (outcome{"", std::string("entropy-scan: ") + attribute + ": file changed as it was read\n",
                  1}));
+}
+
+// Where the first process is another user's in all but name, as in a
+// container, even root may not read its environment or list its mapped
+// files: a file that cannot be opened, and a directory of a walk that
+// cannot be listed, each a message, the walk going on.
+TEST_F(ScanPosix, ReportsWhatRootMayNotReadOnLinux)
+{
+    const int file = open("/proc/1/environ", O_RDONLY);
+    const int file_error = errno;
+    DIR *directory = opendir("/proc/1/map_files");
+    int directory_error = directory == nullptr ? errno : 0;
+    if (directory != nullptr) {
+        errno = 0;
+        while (readdir(directory) != nullptr)
+            continue;
+        directory_error = errno;
+        closedir(directory);
+    }
+    if (file >= 0 || directory_error == 0) {
+        close(file);
+        GTEST_SKIP() << "this process may read the first process's files";
+    }
+    write("aab", "aab");
+    EXPECT_EQ(
+        run({"entropy-scan", "/proc/1/environ", "aab"}),
+        (outcome{aab_record + "aab\n",
+                 std::string("entropy-scan: /proc/1/environ: ") + std::strerror(file_error) + "\n",
+                 1}));
+    const outcome walked = run({"entropy-scan", "-r", "/proc/1", "aab"});
+    EXPECT_EQ(walked.status, 1);
+    EXPECT_NE(walked.err.find(std::string("entropy-scan: /proc/1/map_files: ") +
+                              std::strerror(directory_error) + "\n"),
+              std::string::npos);
+    EXPECT_NE(walked.out.find("\t/proc/1/status\n"), std::string::npos);
+    EXPECT_EQ(walked.out.substr(walked.out.size() - aab_record.size() - 4), aab_record + "aab\n");
 }
 
 } // namespace
