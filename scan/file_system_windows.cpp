@@ -276,8 +276,14 @@ int query_status(system_handle handle, file_status *status)
     if (type != FILE_TYPE_DISK)
         return 0;
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(file, &information))
+    if (!GetFileInformationByHandle(file, &information)) {
+        // The standard input may come without the right to its attributes
+        // (under Wine, made from a descriptor of the host, it answers no
+        // query): it is read as a stream all the same.
+        if (!file_of(handle).own_position)
+            return 0;
         return errno_of(GetLastError());
+    }
     const bool directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     status->kind = directory ? file_kind::directory : file_kind::regular;
     if (!directory)
