@@ -51,12 +51,28 @@ bool parse_bound(const char *text, double *value)
     return end != text && *end == '\0' && std::isfinite(*value);
 }
 
-// The option as the user wrote it: a long one up to its '=', a short one
-// alone from its cluster.
-std::string option_named(const char *word, int letter)
+// BSD's getopt_long, and MinGW's, which comes from it, return ':' for a
+// value given to a flag, as in --null=1, as well as for a missing one.
+bool value_given_to_a_flag(int argc, char *argv[])
 {
-    if (std::strncmp(word, "--", 2) == 0)
+    const int index = optind - 1;
+    return index > 0 && index < argc && std::strncmp(argv[index], "--", 2) == 0 &&
+           std::strchr(argv[index], '=') != nullptr;
+}
+
+// The option as the user wrote it: a long one up to its '=', a short one
+// alone from its cluster. Some C libraries (musl) move the words about, and
+// leave no word before optind when the value is missing at the end: then
+// the option is named from the table.
+std::string option_named(int argc, char *argv[], int letter)
+{
+    const int index = optind - 1;
+    const char *word = index > 0 && index < argc ? argv[index] : nullptr;
+    if (word != nullptr && std::strncmp(word, "--", 2) == 0)
         return std::string(word, std::strcspn(word, "="));
+    for (const option &known : long_options)
+        if (known.name != nullptr && known.val == letter && letter >= format_option)
+            return std::string("--") + known.name;
     return std::string("-") + static_cast<char>(letter);
 }
 
@@ -124,15 +140,13 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
         case version_option:
             return command::version;
         case ':':
-            // BSD's getopt_long, and MinGW's, which comes from it, return ':'
-            // for a value given to a flag too, as in --null=1.
-            if (std::strchr(argv[optind - 1], '=') == nullptr) {
-                *problem = "option '" + option_named(argv[optind - 1], optopt) + "' needs a value";
+            if (!value_given_to_a_flag(argc, argv)) {
+                *problem = "option '" + option_named(argc, argv, optopt) + "' needs a value";
                 return command::usage_error;
             }
             [[fallthrough]];
         default:
-            *problem = "unknown option '" + option_named(argv[optind - 1], optopt) + "'";
+            *problem = "unknown option '" + option_named(argc, argv, optopt) + "'";
             return command::usage_error;
         }
     }
