@@ -52,12 +52,13 @@ bool parse_bound(const char *text, double *value)
 }
 
 // BSD's getopt_long, and MinGW's, which comes from it, return ':' for a
-// value given to a flag, as in --null=1, as well as for a missing one.
+// value given to a flag, as in --null=1, as well as for a missing one. The
+// word may be gone, as option_named says.
 bool value_given_to_a_flag(int argc, char *argv[])
 {
     const int index = optind - 1;
-    return index > 0 && index < argc && std::strncmp(argv[index], "--", 2) == 0 &&
-           std::strchr(argv[index], '=') != nullptr;
+    const char *word = index > 0 && index < argc ? argv[index] : nullptr;
+    return word != nullptr && std::strncmp(word, "--", 2) == 0 && std::strchr(word, '=') != nullptr;
 }
 
 // The option as the user wrote it: a long one up to its '=', a short one
