@@ -63,6 +63,16 @@ bool parse_bound(const char *text, double *value)
     return end != text && *end == '\0' && std::isfinite(*value);
 }
 
+// BSD's getopt_long, and MinGW's, which comes from it, return ':' for a
+// value given to a flag, as in --null=1, as well as for a missing one. The
+// word may be gone, as option_named says.
+bool value_given_to_a_flag(int argc, char *argv[])
+{
+    const int index = optind - 1;
+    const char *word = index > 0 && index < argc ? argv[index] : nullptr;
+    return word != nullptr && std::strncmp(word, "--", 2) == 0 && std::strchr(word, '=') != nullptr;
+}
+
 // The option as the user wrote it: a long one up to its '=', a short one
 // alone from its cluster. Some C libraries (musl) move the words about, and
 // leave no word before optind when the value is missing at the end: then
@@ -172,8 +182,11 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
         case version_option:
             return command::version;
         case ':':
-            *problem = "option '" + option_named(argc, argv, optopt) + "' needs a value";
-            return command::usage_error;
+            if (!value_given_to_a_flag(argc, argv)) {
+                *problem = "option '" + option_named(argc, argv, optopt) + "' needs a value";
+                return command::usage_error;
+            }
+            [[fallthrough]];
         default:
             *problem = "unknown option '" + option_named(argc, argv, optopt) + "'";
             return command::usage_error;

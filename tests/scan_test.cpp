@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -265,12 +266,13 @@ TEST_F(Scan, MeasuresTheOthersWhenAPathFails)
     make_directory("directory");
     const outcome result = run({"entropy-scan", "-j", "3", "missing", "aab", "directory",
                                 name_of_8000_bytes.c_str(), "aab"});
+    // Taken apart: msvcrt's strerror gives every reason in one buffer.
+    const std::string directory_reason = std::strerror(EISDIR);
     EXPECT_EQ(result, (outcome{"0.92\t88\t3\taab\n0.92\t88\t3\taab\n",
                                "entropy-scan: missing: No such file or directory\n"
                                "entropy-scan: directory: " +
-                                   std::string(std::strerror(directory_open_error)) + "\n" +
-                                   "entropy-scan: " + name_of_8000_bytes + ": " +
-                                   std::strerror(long_name_error) + "\n",
+                                   directory_reason + "\n" + "entropy-scan: " + name_of_8000_bytes +
+                                   ": " + std::strerror(long_name_error) + "\n",
                                1}));
 }
 
@@ -341,18 +343,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScanName, testing::ValuesIn(name_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
 // The entries of each directory in byte order, not a locale's, and each
-// directory in the place of its name among its siblings.
+// directory in the place of its name among its siblings. No two names
+// differ in case alone, which Windows takes for one.
 TEST_F(Scan, WalksInByteOrderOfNames)
 {
-    for (const char *name : {"t", "t/a", "t/a/b", "t/a/b/c", "t/B", "t/a-", "t/A"})
+    for (const char *name : {"t", "t/a", "t/a/b", "t/a/b/c", "t/B", "t/a-", "t/C"})
         make_directory(name);
-    for (const char *name : {"t/a/b/c/z", "t/a/b/y", "t/a/x", "t/a-/w", "t/B/v", "t/A/u", "t/a0",
+    for (const char *name : {"t/a/b/c/z", "t/a/b/y", "t/a/x", "t/a-/w", "t/B/v", "t/C/u", "t/a0",
                              "t/\xc3\xa9", "t/Z", "t/_"})
         write(name, "aab");
     const std::string record = "0.92\t88\t3\t";
     EXPECT_EQ(
         run({"entropy-scan", "-r", "t"}),
-        (outcome{record + "t/A/u\n" + record + "t/B/v\n" + record + "t/Z\n" + record + "t/_\n" +
+        (outcome{record + "t/B/v\n" + record + "t/C/u\n" + record + "t/Z\n" + record + "t/_\n" +
                      record + "t/a/b/c/z\n" + record + "t/a/b/y\n" + record + "t/a/x\n" + record +
                      "t/a-/w\n" + record + "t/a0\n" + record + "t/\xc3\xa9\n",
                  "", 0}));
