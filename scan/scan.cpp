@@ -574,9 +574,10 @@ void ordered_scan::check_unchanged(slot &done)
     done.error = error;
 }
 
+// Through write_text, as a Windows console takes UTF-8 only as characters.
 bool ordered_scan::write_output(const std::string &text)
 {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size())
+    if (write_text(stdout, text))
         return true;
     output_error_ = errno;
     return false;

@@ -82,6 +82,17 @@ TEST_F(Console, ShowsANameOutsideAsciiInAMessage)
         "1\nentropy: r\xc3\xa9sum\xc3\xa9-\xf0\x9f\x94\x92.txt: No such file or directory\n\n");
 }
 
+// entropy-scan's records reach the console as characters too, as its
+// messages do.
+TEST_F(Console, ShowsAScanRecordsLetters)
+{
+    std::ofstream(dir_ / utf8_path("caf\xc3\xa9"), std::ios::binary) << "aab";
+    EXPECT_EQ(screen_after(SCAN_PROGRAM,
+                           {"entropy-scan", "--format=json", "caf\xc3\xa9", "missing-\xc3\xa9"}),
+              "1\n{\"path\":\"caf\xc3\xa9\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"
+              "entropy-scan: missing-\xc3\xa9: No such file or directory\n\n");
+}
+
 // A long text reaches the console in pieces, none of which may end inside a
 // character: a character split in two would show as U+FFFD. The longest
 // piece of a message is the name that the tool was invoked by, and this
