@@ -232,8 +232,8 @@ release_tarball()
     for program in entropy entropy-scan; do
         binary="$scratch/entropy-$version-linux-$arch/bin/$program"
         static_binary "$binary" "$kind"
-        grep -q "OS: Linux, ABI: $kernel\$" <<<"$(readelf -nW "$binary")" ||
-            fail "$binary does not name Linux $kernel as its oldest kernel"
+        /usr/bin/python3 -B "$(dirname "$0")/binary_checks/elf.py" oldest-kernel "$binary" "$kernel" ||
+            exit 1
     done
     echo "tarball checked: entropy-$version-linux-$arch.tar.gz"
 }
