@@ -20,7 +20,8 @@ from check_command import CheckFailed, run
 
 DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT = 0x0040, 0x0020, 0x0100
 RELOCS_STRIPPED = 0x0001
-SYSTEM_DLLS = {"KERNEL32.DLL", "MSVCRT.DLL", "ADVAPI32.DLL"}
+# ntdll: the native calls that entropy-scan walks folders with.
+SYSTEM_DLLS = {"KERNEL32.DLL", "MSVCRT.DLL", "ADVAPI32.DLL", "NTDLL.DLL"}
 RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID = 24, 1
 
 
