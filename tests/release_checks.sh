@@ -15,7 +15,8 @@
 #   release_checks.sh rpm-package RELEASE_DIR VERSION ARCH PROCESSOR QEMU|- SCRATCH
 #   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER [CMAKE_OPTION...]
 # The first four and the last run under CTest; the checks of ELF, PE and
-# Mach-O files are binary_checks/elf.py's, pe.py's and macho.py's. The
+# Mach-O files are binary_checks/elf.py's, pe.py's and macho.py's, and the
+# packages are read, then unpacked to be run, by binary_checks/packages.py. The
 # others need a release made by packaging/release, which
 # tests/release/CMakeLists.txt checks, each target's files a test of their
 # own, a Debian 11 root, the system itself, or the whole suite run; so CI
