@@ -4,6 +4,10 @@ checked against the built programs and the table of targets:
 
   docs_check.py usage SOURCE_DIR ENTROPY         the usage line
   docs_check.py messages SOURCE_DIR ENTROPY      the messages of a file that cannot be read
+  docs_check.py scan-usage SOURCE_DIR ENTROPY_SCAN
+                                                 entropy-scan's usage line, --help's first
+  docs_check.py scan-messages SOURCE_DIR ENTROPY_SCAN
+                                                 entropy-scan's messages of paths that fail
   docs_check.py scan-options SOURCE_DIR ENTROPY_SCAN
                                                  entropy-scan's options, --help's and the page's
   docs_check.py release-files SOURCE_DIR VERSION the release's files and their architectures
@@ -84,6 +88,60 @@ def messages(source, program):
                 raise CheckFailed(f"entropy.1 does not give the reason {reason!r}")
 
 
+def synopsis(source, name):
+    """The manual page's SYNOPSIS as one line."""
+    lines, inside = [], False
+    for line in page_lines(source, name):
+        if line.startswith(".SH"):
+            inside = line == ".SH SYNOPSIS"
+        elif inside:
+            lines.append(line.replace("\\&", ""))
+    return " ".join(lines)
+
+
+def scan_usage(source, program):
+    result = subprocess.run([program, "--help"], capture_output=True, text=True)
+    said = result.stdout.split("\n", 1)[0].replace(program, os.path.basename(program))
+    if result.returncode != 0 or not said.startswith("Usage: "):
+        raise CheckFailed(f"{program} --help prints {said!r} first, no usage line")
+    line = said.removeprefix("Usage: ")
+    if line not in read(source, "README.md").splitlines():
+        raise CheckFailed(f"the README does not give the usage line {line!r}")
+    # The page writes the operands in italics, and so in lower case.
+    page = synopsis(source, "entropy-scan.1.in")
+    if page.lower() != line.lower():
+        raise CheckFailed(f"entropy-scan.1's synopsis is {page!r}, not {line!r}")
+
+
+def scan_messages(source, program):
+    name = os.path.basename(program)
+    readme = read(source, "README.md")
+    page = "\n".join(page_lines(source, "entropy-scan.1.in"))
+    if f"`{name}: NAME: REASON`" not in readme:
+        raise CheckFailed(f"the README does not give the message {name}: NAME: REASON")
+    if f"{name}: name: reason" not in page:
+        raise CheckFailed(f"entropy-scan.1 does not give the message {name}: name: reason")
+    with tempfile.TemporaryDirectory() as folder:
+        for path in (os.path.join(folder, "missing"), folder):
+            said = run(program, path).rstrip("\n")
+            found = re.fullmatch(re.escape(f"{name}: {path}: ") + "(.+)", said)
+            if not found:
+                raise CheckFailed(f"{program} {path} prints {said!r}, not {name}: NAME: REASON")
+            reason = found.group(1)
+            if f"`{reason}`" not in readme:
+                raise CheckFailed(f"the README does not give the reason {reason!r}")
+            if f'"{reason}"' not in page:
+                raise CheckFailed(f"entropy-scan.1 does not give the reason {reason!r}")
+    # No file changes on cue: the reason is read from the program itself.
+    changed = "file changed as it was read"
+    if changed.encode() not in pathlib.Path(program).read_bytes():
+        raise CheckFailed(f"{program} holds no reason {changed!r}")
+    if f"`{changed}`" not in readme:
+        raise CheckFailed(f"the README does not give the reason {changed!r}")
+    if f'"{changed}"' not in page:
+        raise CheckFailed(f"entropy-scan.1 does not give the reason {changed!r}")
+
+
 def options(text):
     return set(re.findall(r"(?<![\w-])(--?[A-Za-z0-9][\w-]*)", text))
 
@@ -148,7 +206,8 @@ def release_files(source, version):
             raise CheckFailed(f"the README names {named} for {pattern}, not the release's {column}")
 
 
-CHECKS = {"usage": usage, "messages": messages, "scan-options": scan_options,
+CHECKS = {"usage": usage, "messages": messages, "scan-usage": scan_usage,
+          "scan-messages": scan_messages, "scan-options": scan_options,
           "release-files": release_files}
 
 

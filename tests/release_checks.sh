@@ -3,7 +3,7 @@
 #   release_checks.sh windows-resource-depends MAKE BUILD_DIR MANIFEST TARGET_DIR RESOURCE
 #   release_checks.sh debian-package BUILD_DIR VERSION SCRATCH
 #   release_checks.sh binary-tarball BUILD_DIR VERSION SCRATCH
-#   release_checks.sh windows-zip BUILD_DIR VERSION SCRATCH RUNNER...
+#   release_checks.sh windows-zip BUILD_DIR VERSION PROCESSOR SCRATCH RUNNER...
 #   release_checks.sh release-files RELEASE_DIR VERSION
 #   release_checks.sh release-tarball RELEASE_DIR VERSION PROCESSOR QEMU|- KIND KERNEL SCRATCH
 #   release_checks.sh release-debian RELEASE_DIR VERSION ARCHITECTURE QEMU|- TRIPLET SCRATCH
@@ -15,7 +15,8 @@
 #   release_checks.sh rpm-package RELEASE_DIR VERSION ARCH PROCESSOR QEMU|- SCRATCH
 #   release_checks.sh without-test-tools SOURCE_DIR SCRATCH GENERATOR MAKE_PROGRAM CXX_COMPILER [CMAKE_OPTION...]
 # The first four and the last run under CTest; the checks of ELF, PE and
-# Mach-O files are binary_checks/elf.py's, pe.py's and macho.py's. The
+# Mach-O files are binary_checks/elf.py's, pe.py's and macho.py's, and the
+# packages are read, then unpacked to be run, by binary_checks/packages.py. The
 # others need a release made by packaging/release, which
 # tests/release/CMakeLists.txt checks, each target's files a test of their
 # own, a Debian 11 root, the system itself, or the whole suite run; so CI
@@ -81,6 +82,13 @@ check_record()
     cmp "$scratch/expected-record" "$scratch/record" || fail "$* printed another record"
 }
 
+# A check of binary_checks/packages.py, which reads a package as data and
+# unpacks it.
+package_check()
+{
+    /usr/bin/python3 -B "$(dirname "$0")/binary_checks/packages.py" "$@" || exit 1
+}
+
 # The package holds exactly its six files, is for ARCHITECTURE, depends on
 # the C library, has a changelog of its version and maintainer, its two
 # programs, run through RUNNER... if one is given, report right, and
@@ -90,24 +98,7 @@ check_debian_package()
     local deb=$1 version=$2 architecture=$3 scratch=$4
     shift 4
     rm -rf "$scratch" && mkdir -p "$scratch"
-    [ -f "$deb" ] || fail "no $deb"
-    dpkg-deb -x "$deb" "$scratch/root"
-    local expected='./usr/bin/entropy
-./usr/bin/entropy-scan
-./usr/share/doc/entropy/changelog.gz
-./usr/share/doc/entropy/copyright
-./usr/share/man/man1/entropy-scan.1.gz
-./usr/share/man/man1/entropy.1.gz'
-    local files
-    files=$(cd "$scratch/root" && find . ! -type d | LC_ALL=C sort)
-    [ "$files" = "$expected" ] || fail "$deb holds $files"
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "$deb is not for $architecture"
-    grep -q '^libc6 (>= ' <<<"$(dpkg-deb -f "$deb" Depends)" || fail "$deb does not depend on libc6"
-    gzip -dc "$scratch/root/usr/share/doc/entropy/changelog.gz" >"$scratch/changelog"
-    [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ] ||
-        fail "the changelog's last entry is not version $version"
-    [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Maintainer)" = "$(dpkg-deb -f "$deb" Maintainer)" ] ||
-        fail "the changelog is not signed by the package's maintainer"
+    package_check debian-package "$deb" "$version" "$architecture" "$scratch/root"
     check_report "$scratch" "$scratch/hello.txt" "$@" "$scratch/root/usr/bin/entropy"
     check_record "$scratch" "$scratch/hello.txt" "$@" "$scratch/root/usr/bin/entropy-scan"
     if command -v lintian >/dev/null; then
@@ -128,23 +119,9 @@ check_binary_tarball()
     local tarball=$1 scratch=$2
     shift 2
     rm -rf "$scratch" && mkdir -p "$scratch"
-    tar -xzf "$tarball" -C "$scratch"
+    package_check binary-tarball "$tarball" "$scratch"
     local root
     root="$scratch/$(basename "$tarball" .tar.gz)"
-    local expected='./bin/entropy
-./bin/entropy-scan
-./share/doc/entropy/LICENSE
-./share/doc/entropy/changelog
-./share/man/man1/entropy-scan.1
-./share/man/man1/entropy.1'
-    local files
-    files=$(cd "$root" && find . ! -type d | LC_ALL=C sort)
-    [ "$files" = "$expected" ] || fail "$tarball holds $files"
-    local program sections
-    for program in entropy entropy-scan; do
-        sections=$(readelf -SW "$root/bin/$program") || fail "readelf cannot read $root/bin/$program"
-        ! grep -q ' \.symtab ' <<<"$sections" || fail "$tarball holds an unstripped $program"
-    done
     check_report "$scratch" "$scratch/hello.txt" "$@" "$root/bin/entropy"
     check_record "$scratch" "$scratch/hello.txt" "$@" "$root/bin/entropy-scan"
     echo "tarball checked: $tarball"
@@ -159,29 +136,14 @@ check_windows_zip()
     local zip=$1 scratch=$2
     shift 2
     rm -rf "$scratch" && mkdir -p "$scratch"
-    local archive
-    archive=$(realpath "$zip")
-    (cd "$scratch" && cmake -E tar xf "$archive")
-    local name
-    name=$(basename "$zip" .zip)
-    local expected="$name/LICENSE.txt
-$name/changelog.txt
-$name/entropy-scan.exe
-$name/entropy-scan.txt
-$name/entropy.exe
-$name/entropy.txt"
-    local files
-    files=$(cd "$scratch" && find . ! -type d -printf '%P\n' | LC_ALL=C sort)
-    [ "$files" = "$expected" ] || fail "$zip holds $files"
-    local root="$scratch/$name" program
+    package_check windows-zip "$zip" "$scratch"
+    local root
+    root="$scratch/$(basename "$zip" .zip)"
+    local program
     for program in entropy entropy-scan; do
         pe_check static "$root/$program.exe"
         pe_check manifest "$root/$program.exe" "$(cd "$(dirname "$0")/.." && pwd)/entropy.manifest"
     done
-    grep -q 'Un codage optimal améliorerait le stockage' "$root/entropy.txt" ||
-        fail "$root/entropy.txt is not the manual page as text"
-    grep -q '^ *entropy-scan - ' "$root/entropy-scan.txt" ||
-        fail "$root/entropy-scan.txt is not the manual page as text"
     (cd "$scratch" && check_report "$scratch" hello.txt "$@" "$root/entropy.exe")
     (cd "$scratch" && check_record "$scratch" hello.txt "$@" "$root/entropy-scan.exe")
     echo "zip checked: $zip"
@@ -196,13 +158,13 @@ pack_build()
     cpack -G "$generator" --config "$build/CPackConfig.cmake" -B "$scratch/made" >/dev/null
 }
 
-# The zip that cpack makes in a Windows build.
+# The zip that cpack makes in a Windows build for PROCESSOR.
 windows_zip()
 {
-    local build=$1 version=$2 scratch=$3
-    shift 3
+    local build=$1 version=$2 processor=$3 scratch=$4
+    shift 4
     pack_build ZIP "$build" "$scratch"
-    check_windows_zip "$scratch/made/entropy-$version-windows-x86_64.zip" "$scratch/checked" "$@"
+    check_windows_zip "$scratch/made/entropy-$version-windows-$processor.zip" "$scratch/checked" "$@"
 }
 
 # The package that cpack makes in a native build.
@@ -271,8 +233,8 @@ release_tarball()
     for program in entropy entropy-scan; do
         binary="$scratch/entropy-$version-linux-$arch/bin/$program"
         static_binary "$binary" "$kind"
-        grep -q "OS: Linux, ABI: $kernel\$" <<<"$(readelf -nW "$binary")" ||
-            fail "$binary does not name Linux $kernel as its oldest kernel"
+        /usr/bin/python3 -B "$(dirname "$0")/binary_checks/elf.py" oldest-kernel "$binary" "$kernel" ||
+            exit 1
     done
     echo "tarball checked: entropy-$version-linux-$arch.tar.gz"
 }
@@ -292,7 +254,7 @@ release_debian()
         runner=("$(qemu_program "$qemu")" -L "/usr/$triplet" -E "LD_LIBRARY_PATH=/usr/$triplet/lib")
     fi
     check_debian_package "$deb" "$version" "$architecture" "$scratch" "${runner[@]}"
-    depends=$(dpkg-deb -f "$deb" Depends)
+    depends=$(package_check field "$deb" Depends)
     [[ $depends =~ $pattern ]] ||
         fail "$deb depends on $depends, not on libc6 (>= 2.34), libgcc-s1 and libstdc++6 alone"
     if ! dpkg --compare-versions "${BASH_REMATCH[1]}" le "$(dpkg-query -W -f='${Version}' libgcc-s1)" ||

@@ -12,6 +12,8 @@ with pyelftools, one check a run:
                                    main's disassembly
   elf.py static-binary BINARY static-pie|static-executable
                                    no interpreter, no shared library, of the kind named
+  elf.py oldest-kernel BINARY VERSION
+                                   its ABI tag note names Linux VERSION as the oldest kernel
 """
 import re
 import subprocess
@@ -168,6 +170,16 @@ def static_binary(path, kind):
         raise CheckFailed(f"{path} is not a {kind}")
 
 
+def oldest_kernel(path, version):
+    tags = [note["n_desc"] for section in elf(path).iter_sections()
+            if isinstance(section, NoteSection) for note in section.iter_notes()
+            if note["n_type"] == "NT_GNU_ABI_TAG"]
+    named = [f"{tag['abi_major']}.{tag['abi_minor']}.{tag['abi_tiny']}" for tag in tags
+             if tag["abi_os"] == "ELF_NOTE_OS_LINUX"]
+    if named != [version]:
+        raise CheckFailed(f"{path} does not name Linux {version} as its oldest kernel: {named}")
+
+
 CHECKS = {
     "relro": (relro, 1),
     "pie": (pie, 1),
@@ -175,6 +187,7 @@ CHECKS = {
     "fortified": (fortified, 1),
     "cet": (cet, 1),
     "static-binary": (static_binary, 2),
+    "oldest-kernel": (oldest_kernel, 2),
     "stack-clash": (stack_clash, -2),
 }
 
