@@ -442,8 +442,7 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts, 
         owner.error = error;
     } else {
         lock->lock();
-        for (std::size_t value = 0; value < counts.size(); ++value)
-            owner.table[value] += counts[value];
+        add_table(counts, &owner.table);
         if (error != 0 && (owner.error == 0 || piece.offset < owner.error_offset)) {
             owner.error = error;
             owner.error_offset = piece.offset;
