@@ -23,6 +23,7 @@
 #include "plot_svg.h"
 #include "progress.h"
 #include "records.h"
+#include "standard_output.h"
 #include "system.h"
 #include "view_labels.h"
 #include "walk.h"
@@ -280,9 +281,8 @@ int ordered_scan::run()
     progress_.erase();
     if (!settings_.plot_path.empty())
         write_plot();
-    // Status 0 promises that every record arrived; a flush that fails would
-    // otherwise go unseen, as some C libraries' fclose hides it.
-    if (written && (std::fflush(stdout) != 0 || std::fclose(stdout) != 0)) {
+    // Status 0 promises that every record arrived.
+    if (written && !close_standard_output()) {
         output_error_ = errno;
         written = false;
     }
