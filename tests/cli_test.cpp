@@ -65,7 +65,7 @@ protected:
     outcome run(const std::vector<const char *> &argv,
                 standard_output output = standard_output::captured) const
     {
-        return run_tool(argv, dir_, output);
+        return run_tool(ENTROPY_PROGRAM, argv, dir_, output);
     }
 
     // Runs the tool, and counts the writes that its standard error took: as
@@ -74,7 +74,7 @@ protected:
     outcome run_counting_error_writes(const std::vector<const char *> &argv, long *writes) const
     {
         const long before = calls_counted("syscw:");
-        const outcome result = run_tool_counting_error_writes(argv, dir_, writes);
+        const outcome result = run_tool_counting_error_writes(ENTROPY_PROGRAM, argv, dir_, writes);
         if (*writes < 0 && before >= 0)
             *writes = calls_counted("syscw:") - before;
         return result;

@@ -137,7 +137,7 @@ TEST_P(ScanAgreement, PrintsTheFiguresOfEntropy)
 {
     const agreement_case &c = GetParam();
     write("input", c.bytes);
-    const outcome reference = run_reference({"entropy", "input"}, dir_);
+    const outcome reference = run_reference({"entropy", "input"});
     ASSERT_EQ(reference.status, 0);
     EXPECT_EQ(run({"entropy-scan", "input"}),
               (outcome{record_from_report(reference.out, c.bytes.size(), "input"), "", 0}));
@@ -376,7 +376,7 @@ TEST_F(Scan, WritesTheSameForAnyNumberOfJobs)
               repeated(i % 256, 1 + i % 200, 1 + i % 7));
     write_sparse("tree/large", (std::size_t{37} << 20) + 12345, runs({3, 1, 4, 1, 5}));
     const std::size_t large_size = (std::size_t{37} << 20) + 12345 + 14;
-    const outcome reference = run_reference({"entropy", "tree/large"}, dir_);
+    const outcome reference = run_reference({"entropy", "tree/large"});
     const outcome one = run({"entropy-scan", "-j", "1", "-r", "tree", "missing", "tree/f1"});
     EXPECT_EQ(one.status, 1);
     EXPECT_NE(one.out.find(record_from_report(reference.out, large_size, "tree/large")),
