@@ -5,43 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
-#include <string_view>
 
 #include "entropy.h"
 #include "improvement.h"
-#include "shown_name.h"
+#include "messages.h"
+#include "standard_output.h"
 #include "system.h"
-
-namespace {
-
-// Writes the pieces in turn; false if one could not be written.
-bool write_pieces(std::FILE *stream, std::initializer_list<std::string_view> pieces)
-{
-    bool written = true;
-    for (const std::string_view piece : pieces)
-        written = write_text(stream, piece) && written;
-    return written;
-}
-
-// Writes a name as messages show it. The program's name is outside input
-// too: whoever starts the tool chooses its argv[0].
-void write_name(std::string_view name)
-{
-    show_name(name, [](std::string_view piece) { write_text(stderr, piece); });
-}
-
-// Every failure is reported as "prog: what: reason", reason from errno.
-void report_failure(const char *prog, const char *what)
-{
-    const char *reason = std::strerror(errno);
-    write_name(prog);
-    write_pieces(stderr, {": "});
-    write_name(what);
-    write_pieces(stderr, {": ", reason, "\n"});
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -49,9 +18,7 @@ int main(int argc, char *argv[])
     const char *prog = argc > 0 && argv[0][0] != '\0' ? argv[0] : "entropy";
     prepare_standard_streams();
     if (argc < 2) {
-        write_pieces(stderr, {"Usage: "});
-        write_name(prog);
-        write_pieces(stderr, {" <filename>\n"});
+        report_usage(prog, "<filename>");
         return 1;
     }
 
@@ -60,7 +27,7 @@ int main(int argc, char *argv[])
     // mode would read CR LF as one byte and stop at the first 0x1A.
     std::FILE *stream = std::fopen(path, "rb");
     if (stream == nullptr) {
-        report_failure(prog, path);
+        report_failure(prog, path, std::strerror(errno));
         return 1;
     }
     // The default buffer is the file system's block size, often 4 KiB: a
@@ -72,7 +39,7 @@ int main(int argc, char *argv[])
     count_occurrences(stream, &table);
     // A report of the bytes read before an error would pass for the file's.
     if (std::ferror(stream) != 0) {
-        report_failure(prog, path);
+        report_failure(prog, path, std::strerror(errno));
         std::fclose(stream);
         return 1;
     }
@@ -88,12 +55,10 @@ int main(int argc, char *argv[])
         result.size, static_cast<double>(result.bits_per_byte),
         improvement_percent(result.bits_per_byte));
     const bool formatted = length > 0 && static_cast<std::size_t>(length) < sizeof report;
-    // Status 0 promises the report arrived: a full disk must not pass for
-    // success. Some C libraries' fclose hides a failed flush, so the flush
-    // is its own step.
+    // Status 0 promises the report arrived.
     if (!formatted || !write_text(stdout, {report, static_cast<std::size_t>(length)}) ||
-        std::fflush(stdout) != 0 || std::fclose(stdout) != 0) {
-        report_failure(prog, "standard output");
+        !close_standard_output()) {
+        report_failure(prog, "standard output", std::strerror(errno));
         return 1;
     }
     return 0;

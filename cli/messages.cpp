@@ -1,13 +1,13 @@
 #include "messages.h"
 
 #include <cstdio>
-#include <string_view>
 
 #include "shown_name.h"
 #include "system.h"
 
 namespace {
 
+// Each piece goes to the stream's buffer, which sends the message whole.
 void write_name(std::string_view name)
 {
     show_name(name, [](std::string_view piece) { write_text(stderr, piece); });
@@ -15,14 +15,14 @@ void write_name(std::string_view name)
 
 } // namespace
 
-std::string shown_text(const std::string &name)
+std::string shown_text(std::string_view name)
 {
     std::string text;
     show_name(name, [&](std::string_view piece) { text += piece; });
     return text;
 }
 
-void report_failure(const std::string &prog, const std::string &what, const std::string &reason)
+void report_failure(std::string_view prog, std::string_view what, std::string_view reason)
 {
     write_name(prog);
     write_text(stderr, ": ");
@@ -32,7 +32,7 @@ void report_failure(const std::string &prog, const std::string &what, const std:
     write_text(stderr, "\n");
 }
 
-void report_usage_error(const std::string &prog, const std::string &problem)
+void report_usage_error(std::string_view prog, std::string_view problem)
 {
     write_name(prog);
     write_text(stderr, ": ");
@@ -40,4 +40,13 @@ void report_usage_error(const std::string &prog, const std::string &problem)
     write_text(stderr, "\nTry '");
     write_name(prog);
     write_text(stderr, " --help' for more information.\n");
+}
+
+void report_usage(std::string_view prog, std::string_view operands)
+{
+    write_text(stderr, "Usage: ");
+    write_name(prog);
+    write_text(stderr, " ");
+    write_text(stderr, operands);
+    write_text(stderr, "\n");
 }

@@ -45,15 +45,20 @@ void add_occurrences(const unsigned char *bytes, std::size_t length, occurrence_
         }
         for (; i < chunk; ++i)
             ++counts[0][bytes[i]];
-        for (std::size_t value = 0; value < table->size(); ++value) {
-            std::int64_t sum = 0;
-            for (const auto &sub_table : counts)
-                sum += sub_table[value];
-            (*table)[value] += sum;
-        }
+        occurrence_table chunk_table{};
+        for (const auto &sub_table : counts)
+            for (std::size_t value = 0; value < chunk_table.size(); ++value)
+                chunk_table[value] += sub_table[value];
+        add_table(chunk_table, table);
         bytes += chunk;
         length -= chunk;
     }
+}
+
+void add_table(const occurrence_table &from, occurrence_table *into)
+{
+    for (std::size_t value = 0; value < from.size(); ++value)
+        (*into)[value] += from[value];
 }
 
 // H = log2 N - (sum of c log2 c) / N. The rounding of each step is part of the

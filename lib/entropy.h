@@ -40,6 +40,10 @@ void count_occurrences(std::FILE *stream, occurrence_table *table);
 // gets the same table as count_occurrences gives for the whole.
 void add_occurrences(const unsigned char *bytes, std::size_t length, occurrence_table *table);
 
+// Adds each counter of from to the same counter of into: the table of two
+// stretches of bytes from the tables of each.
+void add_table(const occurrence_table &from, occurrence_table *into);
+
 // add_occurrences counts into 32-bit counters and adds them to the table
 // after every chunk of this many bytes, long before one could overflow: a
 // call of any length counts exactly, and the flush, 256 sums, costs nothing

@@ -10,6 +10,7 @@
 #include "options.h"
 #include "scan.h"
 #include "settings.h"
+#include "standard_output.h"
 #include "system.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 // Help and version text on standard output, whose failure is the status.
 int print(const std::string &prog, const std::string &text)
 {
-    if (write_text(stdout, text) && std::fflush(stdout) == 0 && std::fclose(stdout) == 0)
+    if (write_text(stdout, text) && close_standard_output())
         return 0;
     report_failure(prog, "standard output", std::strerror(errno));
     return 1;

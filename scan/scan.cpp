@@ -23,6 +23,7 @@
 #include "plot_svg.h"
 #include "progress.h"
 #include "records.h"
+#include "standard_output.h"
 #include "system.h"
 #include "view_labels.h"
 #include "walk.h"
@@ -280,9 +281,8 @@ int ordered_scan::run()
     progress_.erase();
     if (!settings_.plot_path.empty())
         write_plot();
-    // Status 0 promises that every record arrived; a flush that fails would
-    // otherwise go unseen, as some C libraries' fclose hides it.
-    if (written && (std::fflush(stdout) != 0 || std::fclose(stdout) != 0)) {
+    // Status 0 promises that every record arrived.
+    if (written && !close_standard_output()) {
         output_error_ = errno;
         written = false;
     }
@@ -442,8 +442,7 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts, 
         owner.error = error;
     } else {
         lock->lock();
-        for (std::size_t value = 0; value < counts.size(); ++value)
-            owner.table[value] += counts[value];
+        add_table(counts, &owner.table);
         if (error != 0 && (owner.error == 0 || piece.offset < owner.error_offset)) {
             owner.error = error;
             owner.error_offset = piece.offset;

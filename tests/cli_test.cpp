@@ -1,6 +1,7 @@
 // End-to-end checks of the built tool: stdout, stderr and exit status, byte
 // for byte.
 #include "byte_strings.h"
+#include "system_facts.h"
 #include "tool_process.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,16 @@ long calls_counted(const char *key)
         if (name == key)
             return count;
     return -1;
+}
+
+// Why the writes that a message takes cannot be counted here, or nullptr.
+const char *error_writes_uncounted()
+{
+    if (!system_counts_error_writes())
+        return "this system counts no writes of a process";
+    if (under_sanitizer())
+        return "the sanitizers' runtime writes too";
+    return nullptr;
 }
 
 std::string report(std::size_t size, const std::string &entropy, int percent)
@@ -65,7 +76,7 @@ protected:
     outcome run(const std::vector<const char *> &argv,
                 standard_output output = standard_output::captured) const
     {
-        return run_tool(argv, dir_, output);
+        return run_tool(ENTROPY_PROGRAM, argv, dir_, output);
     }
 
     // Runs the tool, and counts the writes that its standard error took: as
@@ -74,7 +85,7 @@ protected:
     outcome run_counting_error_writes(const std::vector<const char *> &argv, long *writes) const
     {
         const long before = calls_counted("syscw:");
-        const outcome result = run_tool_counting_error_writes(argv, dir_, writes);
+        const outcome result = run_tool_counting_error_writes(ENTROPY_PROGRAM, argv, dir_, writes);
         if (*writes < 0 && before >= 0)
             *writes = calls_counted("syscw:") - before;
         return result;
@@ -145,9 +156,22 @@ const std::string name_of_20000_bytes(20000, 'n');
 
 struct failure_case {
     const char *name;
-    std::vector<const char *> argv;
+    std::vector<const char *> argv; // empty: no argument vector at all
     std::string err;
 };
+
+// Why the tool cannot be started with the case's argument vector here, or
+// nullptr.
+const char *cannot_start(const failure_case &c)
+{
+    if (!c.argv.empty())
+        return nullptr;
+    if (!starts_without_argument_vector())
+        return "this system starts no program without an argument vector";
+    if (under_emulator())
+        return "the emulator starts no program without an argument vector";
+    return nullptr;
+}
 
 const failure_case failure_cases[] = {
     {"no_file_argument", {"/opt/bin/ent"}, "Usage: /opt/bin/ent <filename>\n"},
@@ -183,8 +207,10 @@ class CliFailure : public Cli, public testing::WithParamInterface<failure_case> 
 
 TEST_P(CliFailure, ExplainsOnStderrAndExitsOne)
 {
-    fs::create_directory(dir_ / "directory");
     const failure_case &c = GetParam();
+    if (const char *why = cannot_start(c))
+        GTEST_SKIP() << why;
+    fs::create_directory(dir_ / "directory");
     EXPECT_EQ(run(c.argv), (outcome{"", c.err, 1}));
 }
 
@@ -192,8 +218,12 @@ TEST_P(CliFailure, ExplainsOnStderrAndExitsOne)
 // of tools run at once cannot interleave.
 TEST_P(CliFailure, LeavesInOneWrite)
 {
-    fs::create_directory(dir_ / "directory");
     const failure_case &c = GetParam();
+    if (const char *why = cannot_start(c))
+        GTEST_SKIP() << why;
+    if (const char *why = error_writes_uncounted())
+        GTEST_SKIP() << why;
+    fs::create_directory(dir_ / "directory");
     long writes = 0;
     EXPECT_EQ(run_counting_error_writes(c.argv, &writes), (outcome{"", c.err, 1}));
     EXPECT_EQ(writes, 1);
@@ -206,7 +236,16 @@ struct name_case {
     const char *name;
     const char *path; // a file that does not exist
     std::string err;
+    bool outside_utf8 = false; // the path holds bytes outside UTF-8
 };
+
+// Why the case's path cannot be given to the tool here, or nullptr.
+const char *cannot_pass(const name_case &c)
+{
+    if (c.outside_utf8 && !arguments_hold_any_byte())
+        return "a command line here holds no bytes outside UTF-8";
+    return nullptr;
+}
 
 std::string no_such_file(const std::string &shown)
 {
@@ -224,7 +263,7 @@ const name_case name_cases[] = {
     {"newline_posing_as_a_report", "a\nle fichier fait 0 octets",
      std::string("entropy: a\\012le fichier fait 0 octets: ") + std::strerror(control_name_error) +
          "\n"},
-    {"byte_outside_utf8", "a\xffz", no_such_file("a\\377z")},
+    {"byte_outside_utf8", "a\xffz", no_such_file("a\\377z"), true},
     {"backslash", "a\\012b", no_such_file("a\\\\012b")},
     {"name_of_8000_bytes", name_of_8000_bytes.c_str(),
      "entropy: " + name_of_8000_bytes + ": " + std::strerror(long_name_error) + "\n"},
@@ -235,12 +274,18 @@ class CliName : public Cli, public testing::WithParamInterface<name_case> {};
 TEST_P(CliName, IsWrittenOnOneLineWithoutControlBytes)
 {
     const name_case &c = GetParam();
+    if (const char *why = cannot_pass(c))
+        GTEST_SKIP() << why;
     EXPECT_EQ(run({"entropy", c.path}), (outcome{"", c.err, 1}));
 }
 
 TEST_P(CliName, IsShownInOneWrite)
 {
     const name_case &c = GetParam();
+    if (const char *why = cannot_pass(c))
+        GTEST_SKIP() << why;
+    if (const char *why = error_writes_uncounted())
+        GTEST_SKIP() << why;
     long writes = 0;
     EXPECT_EQ(run_counting_error_writes({"entropy", c.path}, &writes), (outcome{"", c.err, 1}));
     EXPECT_EQ(writes, 1);
@@ -276,6 +321,8 @@ TEST_F(Cli, MeasuresAFileWithANameOutsideAscii)
 
 TEST_F(Cli, FailsWhenTheReportCannotBeWritten)
 {
+    if (!has_unwritable_output())
+        GTEST_SKIP() << "this system has no file that takes no bytes";
     write("input", "aab");
     EXPECT_EQ(run({"entropy", "input"}, standard_output::unwritable),
               (outcome{"",
@@ -296,6 +343,8 @@ TEST_F(Cli, RoundsATotalPast2To24ToSinglePrecision)
 // not the 16,384 of the 4 KiB block that the C library would take.
 TEST_F(Cli, Reads64KiBACall)
 {
+    if (!system_counts_reads())
+        GTEST_SKIP() << "this system counts no reads of a process";
     const std::size_t size = std::size_t{64} << 20;
     write_sparse("input", size, "");
     const long before = calls_counted("syscr:");

@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -277,6 +279,58 @@ TEST(AddOccurrences, AddsToWhatTheTableHeld)
     expected[0xff] = (std::int64_t{1} << 40) + 1;
     expected[0] = 1;
     EXPECT_EQ(table, expected);
+}
+
+struct add_table_case {
+    const char *name;
+    occurrence_table from;
+    occurrence_table into;
+    occurrence_table expected;
+};
+
+// A table with the given counters, the others 0.
+occurrence_table table_of(std::initializer_list<std::pair<std::size_t, std::int64_t>> counters)
+{
+    occurrence_table table{};
+    for (const auto &[value, count] : counters)
+        table[value] = count;
+    return table;
+}
+
+constexpr std::int64_t past_32_bits = std::int64_t{1} << 40;
+
+const add_table_case add_table_cases[] = {
+    {"nothing_to_nothing", {}, {}, {}},
+    {"nothing_to_counts", {}, table_of({{0, 3}, {255, 4}}), table_of({{0, 3}, {255, 4}})},
+    {"counts_to_nothing", table_of({{0, 3}, {255, 4}}), {}, table_of({{0, 3}, {255, 4}})},
+    // The first and last values, and one that only one side holds.
+    {"each_counter_to_its_own", table_of({{0, 1}, {'a', 2}, {255, 5}}),
+     table_of({{0, 10}, {'b', 7}, {255, 20}}), table_of({{0, 11}, {'a', 2}, {'b', 7}, {255, 25}})},
+    // Counters of files past 4 GiB carry past 32 bits on both sides.
+    {"past_32_bits", table_of({{'x', past_32_bits}, {'y', (std::int64_t{1} << 32) - 1}}),
+     table_of({{'x', past_32_bits + 1}, {'y', 1}}),
+     table_of({{'x', 2 * past_32_bits + 1}, {'y', std::int64_t{1} << 32}})},
+};
+
+class AddTable : public testing::TestWithParam<add_table_case> {};
+
+TEST_P(AddTable, AddsEachCounterToItsOwn)
+{
+    const add_table_case &c = GetParam();
+    occurrence_table into = c.into;
+    add_table(c.from, &into);
+    EXPECT_EQ(into, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddTable, testing::ValuesIn(add_table_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// A table added to itself, as a file's two halves of the same bytes.
+TEST(AddTable, DoublesATableAddedToItself)
+{
+    occurrence_table table = table_of({{0, 1}, {'a', past_32_bits}, {255, 3}});
+    add_table(table, &table);
+    EXPECT_EQ(table, table_of({{0, 2}, {'a', 2 * past_32_bits}, {255, 6}}));
 }
 
 struct chunk_case {

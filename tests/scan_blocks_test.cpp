@@ -44,7 +44,7 @@ protected:
     std::string figures_of(const std::string &bytes, std::size_t start, std::size_t end) const
     {
         write("cut", bytes.substr(start, end - start));
-        const outcome reference = run_reference({"entropy", "cut"}, dir_);
+        const outcome reference = run_reference({"entropy", "cut"});
         EXPECT_EQ(reference.status, 0);
         return figures_from_report(reference.out);
     }

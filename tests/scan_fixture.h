@@ -13,10 +13,6 @@
 #include <string>
 #include <vector>
 
-// Runs entropy, not entropy-scan, as run_tool does.
-outcome run_reference(const std::vector<const char *> &argv, const std::filesystem::path &dir,
-                      standard_output output = standard_output::captured);
-
 class Scan : public testing::Test {
 protected:
     void SetUp() override
@@ -48,7 +44,13 @@ protected:
     outcome run(const std::vector<const char *> &argv,
                 standard_output output = standard_output::captured) const
     {
-        return run_tool(argv, dir_, output);
+        return run_tool(SCAN_PROGRAM, argv, dir_, output);
+    }
+
+    // Runs entropy itself, whose figures entropy-scan must print.
+    outcome run_reference(const std::vector<const char *> &argv) const
+    {
+        return run_tool(ENTROPY_PROGRAM, argv, dir_);
     }
 
     std::filesystem::path dir_;

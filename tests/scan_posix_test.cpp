@@ -1,6 +1,7 @@
 // End-to-end checks of entropy-scan that need POSIX calls to set up: FIFOs,
 // symbolic links, deep trees and the standard input.
 #include "scan_fixture.h"
+#include "system_facts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 namespace {
 
 const std::string aab_record = "0.92\t88\t3\t";
+
+const char *const no_linux_file_systems = "this system has no /proc and /sys of Linux's";
 
 class ScanPosix : public Scan {
 protected:
@@ -176,6 +179,8 @@ TEST_F(ScanPosix, WalksATree10000LevelsDeep)
 // Files of /proc say they hold 0 bytes and give some: measured as read.
 TEST_F(ScanPosix, MeasuresAFileOfProcOnLinux)
 {
+    if (!has_linux_file_systems())
+        GTEST_SKIP() << no_linux_file_systems;
     const outcome result = run({"entropy-scan", "/proc/self/cmdline"});
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
@@ -186,6 +191,8 @@ TEST_F(ScanPosix, MeasuresAFileOfProcOnLinux)
 // A process's memory is a file that cannot be read at 0, even by root.
 TEST_F(ScanPosix, ReportsAReadErrorOnLinux)
 {
+    if (!has_linux_file_systems())
+        GTEST_SKIP() << no_linux_file_systems;
     write("aab", "aab");
     EXPECT_EQ(
         run({"entropy-scan", "/proc/self/mem", "aab"}),
@@ -197,6 +204,8 @@ TEST_F(ScanPosix, ReportsAReadErrorOnLinux)
 // shrank while read would.
 TEST_F(ScanPosix, ReportsAFileThatGaveLessThanItsSizeOnLinux)
 {
+    if (!has_linux_file_systems())
+        GTEST_SKIP() << no_linux_file_systems;
     const char *attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
     struct stat status;
     if (stat(attribute, &status) != 0 || status.st_size != 4096)
@@ -213,6 +222,8 @@ TEST_F(ScanPosix, ReportsAFileThatGaveLessThanItsSizeOnLinux)
 // cannot be listed, each a message, the walk going on.
 TEST_F(ScanPosix, ReportsWhatRootMayNotReadOnLinux)
 {
+    if (!has_linux_file_systems())
+        GTEST_SKIP() << no_linux_file_systems;
     const int file = open("/proc/1/environ", O_RDONLY);
     const int file_error = errno;
     DIR *directory = opendir("/proc/1/map_files");

@@ -2,6 +2,7 @@
 // status, byte for byte, and its figures against entropy's own.
 #include "byte_strings.h"
 #include "scan_fixture.h"
+#include "system_facts.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST_P(ScanAgreement, PrintsTheFiguresOfEntropy)
 {
     const agreement_case &c = GetParam();
     write("input", c.bytes);
-    const outcome reference = run_reference({"entropy", "input"}, dir_);
+    const outcome reference = run_reference({"entropy", "input"});
     ASSERT_EQ(reference.status, 0);
     EXPECT_EQ(run({"entropy-scan", "input"}),
               (outcome{record_from_report(reference.out, c.bytes.size(), "input"), "", 0}));
@@ -237,8 +238,16 @@ TEST_F(Scan, PrintsItsVersion)
               (outcome{"entropy-scan " ENTROPY_VERSION "\n", "", 0}));
 }
 
+// Why standard output cannot be made to take no bytes here, or nullptr.
+const char *no_unwritable_output()
+{
+    return has_unwritable_output() ? nullptr : "this system has no file that takes no bytes";
+}
+
 TEST_F(Scan, FailsWhenHelpCannotBeWritten)
 {
+    if (const char *why = no_unwritable_output())
+        GTEST_SKIP() << why;
     EXPECT_EQ(run({"entropy-scan", "--help"}, standard_output::unwritable),
               (outcome{"",
                        std::string("entropy-scan: standard output: ") +
@@ -248,6 +257,8 @@ TEST_F(Scan, FailsWhenHelpCannotBeWritten)
 
 TEST_F(Scan, FailsWhenRecordsCannotBeWritten)
 {
+    if (const char *why = no_unwritable_output())
+        GTEST_SKIP() << why;
     write("aab", "aab");
     EXPECT_EQ(run({"entropy-scan", "aab", "aab"}, standard_output::unwritable),
               (outcome{"",
@@ -283,26 +294,36 @@ struct name_case {
     const char *file;
     std::vector<const char *> options;
     std::string out;
+    // The name holds a control character, a backslash, a double quote or a
+    // byte outside UTF-8, which not every system takes in a name.
+    bool any_byte = false;
 };
 
 const name_case name_cases[] = {
-    {"newline_tsv", "a\nb", {}, "0.92\t88\t3\ta\\012b\n"},
-    {"newline_csv", "a\nb", {"--format=csv"}, "entropy,saving,size,path\r\n0.92,88,3,a\\012b\r\n"},
+    {"newline_tsv", "a\nb", {}, "0.92\t88\t3\ta\\012b\n", true},
+    {"newline_csv",
+     "a\nb",
+     {"--format=csv"},
+     "entropy,saving,size,path\r\n0.92,88,3,a\\012b\r\n",
+     true},
     {"newline_json",
      "a\nb",
      {"--format=json"},
-     "{\"path\":\"a\\\\012b\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"},
-    {"newline_null", "a\nb", {"-0"}, bytes("0.92\t88\t3\ta\nb\0")},
-    {"tab_and_escape_tsv", "\t\x1b[31m", {}, "0.92\t88\t3\t\\011\\033[31m\n"},
-    {"backslash_tsv", "a\\b", {}, "0.92\t88\t3\ta\\\\b\n"},
+     "{\"path\":\"a\\\\012b\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n",
+     true},
+    {"newline_null", "a\nb", {"-0"}, bytes("0.92\t88\t3\ta\nb\0"), true},
+    {"tab_and_escape_tsv", "\t\x1b[31m", {}, "0.92\t88\t3\t\\011\\033[31m\n", true},
+    {"backslash_tsv", "a\\b", {}, "0.92\t88\t3\ta\\\\b\n", true},
     {"backslash_json",
      "a\\b",
      {"--format=json"},
-     "{\"path\":\"a\\\\\\\\b\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"},
+     "{\"path\":\"a\\\\\\\\b\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n",
+     true},
     {"quote_and_comma_csv",
      "say \"hi\", then",
      {"--format=csv"},
-     "entropy,saving,size,path\r\n0.92,88,3,\"say \"\"hi\"\", then\"\r\n"},
+     "entropy,saving,size,path\r\n0.92,88,3,\"say \"\"hi\"\", then\"\r\n",
+     true},
     {"space_at_the_end_csv",
      "trailing ",
      {"--format=csv"},
@@ -310,21 +331,24 @@ const name_case name_cases[] = {
     {"quote_json",
      "say \"hi\"",
      {"--format=json"},
-     "{\"path\":\"say \\\"hi\\\"\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"},
+     "{\"path\":\"say \\\"hi\\\"\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n",
+     true},
     {"accented_json",
      "r\xc3\xa9sum\xc3\xa9",
      {"--format=json"},
      "{\"path\":\"r\xc3\xa9sum\xc3\xa9\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"},
-    {"byte_outside_utf8_tsv", "a\xff", {}, "0.92\t88\t3\ta\\377\n"},
+    {"byte_outside_utf8_tsv", "a\xff", {}, "0.92\t88\t3\ta\\377\n", true},
     {"byte_outside_utf8_csv",
      "a\xff",
      {"--format=csv"},
-     "entropy,saving,size,path\r\n0.92,88,3,a\\377\r\n"},
+     "entropy,saving,size,path\r\n0.92,88,3,a\\377\r\n",
+     true},
     {"byte_outside_utf8_json",
      "a\xff",
      {"--format=json"},
-     "{\"path\":\"a\\\\377\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"},
-    {"byte_outside_utf8_null", "a\xff", {"-0"}, bytes("0.92\t88\t3\ta\xff\0")},
+     "{\"path\":\"a\\\\377\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n",
+     true},
+    {"byte_outside_utf8_null", "a\xff", {"-0"}, bytes("0.92\t88\t3\ta\xff\0"), true},
 };
 
 class ScanName : public Scan, public testing::WithParamInterface<name_case> {};
@@ -332,6 +356,9 @@ class ScanName : public Scan, public testing::WithParamInterface<name_case> {};
 TEST_P(ScanName, KeepsEachRecordOnOneLine)
 {
     const name_case &c = GetParam();
+    if (c.any_byte && !names_hold_any_byte())
+        GTEST_SKIP() << "a name here holds no control character, backslash, double quote or byte "
+                        "outside UTF-8";
     write(c.file, "aab");
     std::vector<const char *> argv{"entropy-scan"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
@@ -376,7 +403,7 @@ TEST_F(Scan, WritesTheSameForAnyNumberOfJobs)
               repeated(i % 256, 1 + i % 200, 1 + i % 7));
     write_sparse("tree/large", (std::size_t{37} << 20) + 12345, runs({3, 1, 4, 1, 5}));
     const std::size_t large_size = (std::size_t{37} << 20) + 12345 + 14;
-    const outcome reference = run_reference({"entropy", "tree/large"}, dir_);
+    const outcome reference = run_reference({"entropy", "tree/large"});
     const outcome one = run({"entropy-scan", "-j", "1", "-r", "tree", "missing", "tree/f1"});
     EXPECT_EQ(one.status, 1);
     EXPECT_NE(one.out.find(record_from_report(reference.out, large_size, "tree/large")),

@@ -1,5 +1,5 @@
-// Starting the built tool for the end-to-end tests, as each system starts a
-// program, and what each system answers where they differ.
+// Starting the built programs for the end-to-end tests, as each system
+// starts a program, and what each system answers where they differ.
 #ifndef ENTROPY_TESTS_TOOL_PROCESS_H
 #define ENTROPY_TESTS_TOOL_PROCESS_H
 
@@ -47,15 +47,17 @@ std::filesystem::path make_scratch_directory();
 // or to one that takes no bytes.
 enum class standard_output { captured, unwritable };
 
-// Runs the tool in dir with exactly argv, argv[0] included. An empty argv
-// starts it with no argument vector at all.
-outcome run_tool(const std::vector<const char *> &argv, const std::filesystem::path &dir,
+// Runs the built program, at its path, in dir with exactly argv, argv[0]
+// included; a cross build's program runs under the build's emulator. An
+// empty argv starts it with no argument vector at all.
+outcome run_tool(const char *program, const std::vector<const char *> &argv,
+                 const std::filesystem::path &dir,
                  standard_output output = standard_output::captured);
 
-// Runs the tool as run_tool does. Where the system keeps the writes to its
-// standard error apart (Windows: a message pipe, one message a write),
+// Runs the program as run_tool does. Where the system keeps the writes to
+// its standard error apart (Windows: a message pipe, one message a write),
 // *writes is their number; elsewhere -1.
-outcome run_tool_counting_error_writes(const std::vector<const char *> &argv,
+outcome run_tool_counting_error_writes(const char *program, const std::vector<const char *> &argv,
                                        const std::filesystem::path &dir, long *writes);
 
 // The errors the system gives where systems differ: for a directory opened

@@ -24,17 +24,17 @@ namespace {
 // emulator, user-mode qemu, whose -0 sets the argv[0] the tool sees. qemu
 // cannot start a program with no argument vector, so that case is left out
 // under emulation.
-std::vector<const char *> command_line(const std::vector<const char *> &argv)
+std::vector<const char *> command_line(const char *program, const std::vector<const char *> &argv)
 {
     const std::vector<const char *> emulator{ENTROPY_EMULATOR};
     std::vector<const char *> command;
     if (emulator.empty()) {
-        command = {ENTROPY_PROGRAM};
+        command = {program};
         command.insert(command.end(), argv.begin(), argv.end());
     } else {
         command = {emulator.front()};
         command.insert(command.end(), emulator.begin(), emulator.end());
-        command.insert(command.end(), {"-0", argv.front(), ENTROPY_PROGRAM});
+        command.insert(command.end(), {"-0", argv.front(), program});
         command.insert(command.end(), argv.begin() + 1, argv.end());
     }
     command.push_back(nullptr);
@@ -49,12 +49,13 @@ fs::path make_scratch_directory()
     return mkdtemp(name.data()) != nullptr ? fs::path(name) : fs::path();
 }
 
-outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir, standard_output output)
+outcome run_tool(const char *program, const std::vector<const char *> &argv, const fs::path &dir,
+                 standard_output output)
 {
     const fs::path out =
         output == standard_output::captured ? dir / "captured-stdout" : fs::path("/dev/full");
     const fs::path err = dir / "captured-stderr";
-    const std::vector<const char *> command = command_line(argv);
+    const std::vector<const char *> command = command_line(program, argv);
     const bool traced = argv.empty();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -79,9 +80,9 @@ outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir, sta
 
 // A file or a pipe keeps no writes apart; Linux counts them in /proc, for
 // the test and its reaped tool together.
-outcome run_tool_counting_error_writes(const std::vector<const char *> &argv, const fs::path &dir,
-                                       long *writes)
+outcome run_tool_counting_error_writes(const char *program, const std::vector<const char *> &argv,
+                                       const fs::path &dir, long *writes)
 {
     *writes = -1;
-    return run_tool(argv, dir);
+    return run_tool(program, argv, dir);
 }

@@ -163,8 +163,8 @@ private:
 
 // Starts the tool in dir with its standard streams, and gives its exit
 // status once it has ended, or -1 if it could not start.
-int run_to_end(const std::vector<const char *> &argv, const fs::path &dir, HANDLE out, HANDLE err,
-               const std::function<void()> &while_running)
+int run_to_end(const char *program, const std::vector<const char *> &argv, const fs::path &dir,
+               HANDLE out, HANDLE err, const std::function<void()> &while_running)
 {
     if (argv.empty())
         throw std::invalid_argument("Windows starts no program without argv[0]");
@@ -185,10 +185,10 @@ int run_to_end(const std::vector<const char *> &argv, const fs::path &dir, HANDL
     // anything. DETACHED_PROCESS: no console, which the tool does not need
     // with its streams redirected; a console of its own (under Wine, a
     // conhost) would inherit the handles and hold the files open.
-    const std::wstring program = widen(ENTROPY_PROGRAM);
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+    const std::wstring wide_program = widen(program);
+    if (!CreateProcessW(wide_program.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
                         nullptr, dir.c_str(), &startup, &process)) {
-        ADD_FAILURE() << "cannot start " << ENTROPY_PROGRAM << ": error " << GetLastError();
+        ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
         return -1;
     }
     CloseHandle(process.hThread);
@@ -215,7 +215,8 @@ fs::path make_scratch_directory()
     }
 }
 
-outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir, standard_output output)
+outcome run_tool(const char *program, const std::vector<const char *> &argv, const fs::path &dir,
+                 standard_output output)
 {
     const fs::path out = dir / "captured-stdout";
     const fs::path err = dir / "captured-stderr";
@@ -227,7 +228,7 @@ outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir, sta
         const inherited_handle err_file(err, GENERIC_WRITE, CREATE_ALWAYS);
         EXPECT_NE(out_file.get(), INVALID_HANDLE_VALUE) << out;
         EXPECT_NE(err_file.get(), INVALID_HANDLE_VALUE) << err;
-        result.status = run_to_end(argv, dir, out_file.get(), err_file.get(), [] {});
+        result.status = run_to_end(program, argv, dir, out_file.get(), err_file.get(), [] {});
     }
     result.out = read_file(out);
     result.err = read_file(err);
@@ -236,8 +237,8 @@ outcome run_tool(const std::vector<const char *> &argv, const fs::path &dir, sta
 
 // The pipe is read while the tool runs, as it may write more than the pipe
 // holds; it breaks when the tool, its only writer, has exited.
-outcome run_tool_counting_error_writes(const std::vector<const char *> &argv, const fs::path &dir,
-                                       long *writes)
+outcome run_tool_counting_error_writes(const char *program, const std::vector<const char *> &argv,
+                                       const fs::path &dir, long *writes)
 {
     const fs::path out = dir / "captured-stdout";
     outcome result{"", "", -1};
@@ -248,7 +249,7 @@ outcome run_tool_counting_error_writes(const std::vector<const char *> &argv, co
         EXPECT_NE(out_file.get(), INVALID_HANDLE_VALUE) << out;
         EXPECT_NE(err.writer(), INVALID_HANDLE_VALUE)
             << "no pipe for stderr: error " << GetLastError();
-        result.status = run_to_end(argv, dir, out_file.get(), err.writer(), [&] {
+        result.status = run_to_end(program, argv, dir, out_file.get(), err.writer(), [&] {
             err.close_writer();
             result.err = err.read_all(writes);
         });

@@ -1,5 +1,6 @@
 // The walk of entropy-scan on its own, with the tree changed under it
 // between two steps, as a hostile user of a shared directory could.
+#include "system_facts.h"
 #include "walk.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,8 @@ TEST_F(Walk, GoesOnInADirectoryMovedWhileItsHandleWasOpen)
 // of /dev does not enter it, and one started in it walks it.
 TEST(WalkOneFileSystem, StaysOnTheStartingPointsOnLinux)
 {
+    if (!has_linux_file_systems())
+        GTEST_SKIP() << "this system has no /dev/shm of Linux's";
     struct stat dev, shm;
     if (stat("/dev", &dev) != 0 || stat("/dev/shm", &shm) != 0 || dev.st_dev == shm.st_dev)
         GTEST_SKIP() << "/dev/shm is not a file system of its own here";

@@ -86,8 +86,7 @@ void region_finder::add(const block &next)
         table_.fill(0);
     }
     end_ = next.offset + next.length;
-    for (std::size_t value = 0; value < table_.size(); ++value)
-        table_[value] += (*next.table)[value];
+    add_table(*next.table, &table_);
 }
 
 void region_finder::finish()
