@@ -32,6 +32,14 @@ void report_failure(const std::string &prog, const std::string &what, const std:
     write_text(stderr, "\n");
 }
 
+void report_error(const std::string &prog, const std::string &reason)
+{
+    write_name(prog);
+    write_text(stderr, ": ");
+    write_text(stderr, reason);
+    write_text(stderr, "\n");
+}
+
 void report_usage_error(const std::string &prog, const std::string &problem)
 {
     write_name(prog);

@@ -10,6 +10,9 @@ std::string shown_text(const std::string &name);
 
 void report_failure(const std::string &prog, const std::string &what, const std::string &reason);
 
+// A failure of no one name: "prog: reason".
+void report_error(const std::string &prog, const std::string &reason);
+
 // A bad command line: what is wrong, then where to look.
 void report_usage_error(const std::string &prog, const std::string &problem);
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 
 #include "chart_sink.h"
@@ -111,6 +113,14 @@ int run_scan(const scan_settings &settings, const std::string &prog)
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     progress_line progress(error_is_terminal());
     standard_streams streams(prog, progress);
-    scan(settings, progress, streams);
+    try {
+        scan(settings, progress, streams);
+    } catch (const std::bad_alloc &) {
+        streams.report_error("memory exhausted");
+        return 1;
+    } catch (const std::exception &failure) {
+        streams.report_error(failure.what());
+        return 1;
+    }
     return streams.close();
 }

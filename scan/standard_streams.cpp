@@ -43,6 +43,14 @@ bool standard_streams::note(const std::string &what, const std::string &reason)
     return written;
 }
 
+void standard_streams::report_error(const std::string &reason)
+{
+    if (!failed_)
+        flushed();
+    progress_.erase();
+    ::report_error(prog_, reason);
+}
+
 int standard_streams::close()
 {
     // Status 0 promises that every record arrived; a flush that fails would

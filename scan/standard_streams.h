@@ -17,6 +17,9 @@ public:
     bool fail(const std::string &what, const std::string &reason) override;
     bool note(const std::string &what, const std::string &reason) override;
 
+    // "prog: reason", of a failure that ends the scan.
+    void report_error(const std::string &reason);
+
     void erase_progress() { progress_.erase(); }
 
     // Closes standard output, and tells when it failed. The exit status: 0

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -102,6 +103,7 @@ private:
     std::deque<part> parts_;
     std::size_t window_limit_ = 1; // items in flight at most
     bool stopping_ = false;
+    std::exception_ptr job_failure_; // the first exception a job met
     std::vector<std::thread> workers_;
     std::thread::id producer_ = std::this_thread::get_id(); // the one to call the sink
 };
@@ -136,8 +138,8 @@ void ordered_scan::start_jobs()
 {
     const unsigned jobs = counting_blocks_ ? 1 : options_.jobs;
     if (jobs > 1)
-        for (unsigned i = 0; i < jobs; ++i)
-            workers_.emplace_back([this] { work(); });
+        workers_ = start_workers(
+            jobs, [this] { work(); }, options_.start_thread);
     window_limit_ =
         workers_.empty() ? 1 : std::min<std::size_t>(8 * workers_.size(), most_items_in_flight);
 }
@@ -186,6 +188,8 @@ void ordered_scan::wait_for_head(std::unique_lock<std::mutex> *lock, unsigned ch
     else
         lock->lock();
     while (!head.done) {
+        if (job_failure_)
+            std::rethrow_exception(job_failure_);
         if (!parts_.empty()) {
             const part piece = parts_.front();
             parts_.pop_front();
@@ -233,21 +237,30 @@ bool ordered_scan::hand_on(slot &done)
 
 void ordered_scan::work()
 {
-    std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        work_ready_.wait(lock, [this] { return stopping_ || !parts_.empty(); });
-        if (stopping_)
-            return;
-        const part piece = parts_.front();
-        parts_.pop_front();
-        // Each job woken wakes the next while parts wait: the producer's
-        // thread, that walks, wakes only one.
-        const bool more = !parts_.empty();
-        lock.unlock();
-        if (more)
-            work_ready_.notify_one();
-        measure(piece, buffer.get(), &lock);
+    try {
+        std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            work_ready_.wait(lock, [this] { return stopping_ || !parts_.empty(); });
+            if (stopping_)
+                return;
+            const part piece = parts_.front();
+            parts_.pop_front();
+            // Each job woken wakes the next while parts wait: the producer's
+            // thread, that walks, wakes only one.
+            const bool more = !parts_.empty();
+            lock.unlock();
+            if (more)
+                work_ready_.notify_one();
+            measure(piece, buffer.get(), &lock);
+        }
+    } catch (...) {
+        // The part this job held is never done: the producer's thread
+        // stops waiting for it and throws.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!job_failure_)
+            job_failure_ = std::current_exception();
+        slot_done_.notify_one();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "measurement_sink.h"
+#include "workers.h"
 
 struct producer_options {
     std::vector<std::string> paths; // "-" for the standard input
@@ -18,9 +19,12 @@ struct producer_options {
     // Bytes a block, 0 when blocks are not counted. Blocks are counted by
     // the thread that runs the producer, one file after the other.
     std::int64_t block_size = 0;
+    thread_starter start_thread = start_thread_of_the_system;
 };
 
-// Measures every file that options name and hands each to sink.
+// Measures every file that options name and hands each to sink. An
+// exception met on a file, by any job, is thrown here once every job has
+// stopped; a job that fails before it takes a file leaves it to the others.
 void measure_files(const producer_options &options, measurement_sink &sink);
 
 #endif
