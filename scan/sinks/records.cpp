@@ -83,13 +83,29 @@ std::string json_record(const record_style &style, std::vector<const record_fiel
     return record + "}\n";
 }
 
+// The figure, or the end of the range that exact arithmetic gives table.
+double exact_at_the_ends(const occurrence_table &table, double figure)
+{
+    const std::int64_t first = table[0];
+    const auto occurring =
+        std::count_if(table.begin(), table.end(), [](std::int64_t count) { return count != 0; });
+    if (occurring == 1)
+        return 0;
+    if (std::all_of(table.begin(), table.end(), [&](std::int64_t count) { return count == first; }))
+        return 8;
+    return figure;
+}
+
 } // namespace
 
-bool entropy_bounds::hold(float bits_per_byte) const
+bool entropy_bounds::hold(const occurrence_table &table, float bits_per_byte) const
 {
     if (!bounded)
         return true;
-    const double value = bits_per_byte;
+    if (std::isnan(bits_per_byte))
+        return false;
+    const double value =
+        exact_at_the_ends(table, std::clamp(static_cast<double>(bits_per_byte), 0.0, 8.0));
     return minimum <= value && value <= maximum;
 }
 
@@ -172,7 +188,7 @@ bool record_sink::file_measured(const file_measurement &file)
 
 bool record_sink::write(const measured_stretch &stretch)
 {
-    if (!bounds_.hold(stretch.result.bits_per_byte))
+    if (!bounds_.hold(stretch.table, stretch.result.bits_per_byte))
         return true;
     return output_.write(format_record(style_, fields_, stretch));
 }

@@ -21,14 +21,17 @@ struct record_style {
     int digits = 2;               // decimals of the entropy
 };
 
-// Inclusive bounds on the entropy before rounding. No entropy, that of no
-// bytes, lies within any bounds.
+// Inclusive bounds on the entropy before rounding, which is taken within 0
+// to 8, the range it has in exact arithmetic, and at either end where exact
+// arithmetic puts it: bytes of one value have 0, the 256 values equally
+// often 8, which the library's rounding misses a little either side. No
+// entropy, that of no bytes, lies within any bounds.
 struct entropy_bounds {
     double minimum = -std::numeric_limits<double>::infinity();
     double maximum = std::numeric_limits<double>::infinity();
     bool bounded = false; // whether either was given
 
-    bool hold(float bits_per_byte) const;
+    bool hold(const occurrence_table &table, float bits_per_byte) const;
 };
 
 // The csv header of records of the fields, else nothing.
