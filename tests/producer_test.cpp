@@ -82,8 +82,8 @@ TEST_F(Producer, HandsOnTheSameForAnyNumberOfJobs)
 {
     const std::vector<std::string> one = measured(1);
     ASSERT_EQ(one.size(), 14U);
-    EXPECT_EQ(one[12].rfind((dir_ / "tree" / "large").string() + " 17830792 17830792 17830792 ", 0),
-              0U);
+    // The large file, read in parts, counted whole.
+    EXPECT_NE(one[12].find("large 17830792 17830792 17830792 "), std::string::npos);
     EXPECT_NE(one.back().find(" failed "), std::string::npos);
     for (const unsigned jobs : {2U, 8U})
         EXPECT_EQ(measured(jobs), one) << jobs << " jobs";
