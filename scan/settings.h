@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "records.h"
+#include "record_style.h"
 
 struct scan_settings {
     record_format format = record_format::tsv;

@@ -12,14 +12,7 @@
 #include "fields.h"
 #include "measurement_sink.h"
 #include "output.h"
-
-enum class record_format { tsv, csv, json };
-
-struct record_style {
-    record_format format = record_format::tsv;
-    bool null_terminated = false; // -0: raw names, records ending in NUL
-    int digits = 2;               // decimals of the entropy
-};
+#include "record_style.h"
 
 // Inclusive bounds on the entropy before rounding, which is taken within 0
 // to 8, the range it has in exact arithmetic, and at either end where exact
