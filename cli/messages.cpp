@@ -32,6 +32,14 @@ void report_failure(std::string_view prog, std::string_view what, std::string_vi
     write_text(stderr, "\n");
 }
 
+void report_error(std::string_view prog, std::string_view reason)
+{
+    write_name(prog);
+    write_text(stderr, ": ");
+    write_text(stderr, reason);
+    write_text(stderr, "\n");
+}
+
 void report_usage_error(std::string_view prog, std::string_view problem)
 {
     write_name(prog);

@@ -13,6 +13,9 @@ std::string shown_text(std::string_view name);
 
 void report_failure(std::string_view prog, std::string_view what, std::string_view reason);
 
+// A failure of no one name: "prog: reason".
+void report_error(std::string_view prog, std::string_view reason);
+
 // A bad command line: what is wrong, then where to look.
 void report_usage_error(std::string_view prog, std::string_view problem);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-enum class record_format { tsv, csv, json };
+#include "record_style.h"
 
 struct scan_settings {
     record_format format = record_format::tsv;

@@ -87,6 +87,53 @@ TEST_P(ScanRecord, HasEachFileInOrder)
     EXPECT_EQ(run(argv), (outcome{c.out, "", 0}));
 }
 
+// The bounds take the entropy within 0 to 8, where exact arithmetic keeps
+// it, and bytes of one value at 0, the 256 values equally often at 8: the
+// library's figures for them lie a little off, -3.6e-7 for 4095 bytes of
+// one value, +7.1e-8 for 10, 8 + 9.5e-7 for each value three times. The
+// figures printed stay the library's.
+struct bound_end_case {
+    const char *name;
+    std::vector<const char *> options;
+    std::string out;
+};
+
+const bound_end_case bound_end_cases[] = {
+    {"max_zero_keeps_one_value", {"--max=0"}, "-0.00\t100\t4095\tsame\n0.00\t100\t10\tten\n"},
+    {"figures_stay_the_librarys",
+     {"--max=0", "--digits=9"},
+     "-0.000000358\t100\t4095\tsame\n0.000000071\t100\t10\tten\n"},
+    {"min_eight_keeps_equal_counts", {"--min=8"}, "8.00\t0\t768\tthrice\n"},
+    {"beyond_the_range", {"--max=-0x1p-60"}, ""},
+    {"above_the_range", {"--min=0x1.0000000000001p+3"}, ""},
+    {"blocks_of_one_value",
+     {"--blocks=1024", "--max=0"},
+     "0.00\t100\t0\t1024\tsame\n0.00\t100\t1024\t1024\tsame\n0.00\t100\t2048\t1024\tsame\n"
+     "-0.00\t100\t3072\t1023\tsame\n0.00\t100\t0\t10\tten\n"},
+};
+
+class ScanBoundEnd : public Scan, public testing::WithParamInterface<bound_end_case> {};
+
+TEST_P(ScanBoundEnd, ComparesTheEntropyOfExactArithmetic)
+{
+    const bound_end_case &c = GetParam();
+    write("same", std::string(4095, 'a'));
+    write("ten", std::string(10, 'z'));
+    std::string thrice;
+    for (int round = 0; round < 3; ++round)
+        for (int value = 0; value < 256; ++value)
+            thrice += static_cast<char>(value);
+    write("thrice", thrice);
+    write("aab", "aab");
+    std::vector<const char *> argv{"entropy-scan"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.insert(argv.end(), {"same", "ten", "thrice", "aab"});
+    EXPECT_EQ(run(argv), (outcome{c.out, "", 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanBoundEnd, testing::ValuesIn(bound_end_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
 // Options may follow the paths; after "--", nothing is an option.
 TEST_F(Scan, TakesOptionsAmongPathsUntilDoubleDash)
 {

@@ -94,5 +94,5 @@ void region_finder::finish()
     if (!in_run_)
         return;
     in_run_ = false;
-    found_({start_, end_, entropy(&table_)});
+    found_({start_, end_, &table_, entropy(&table_)});
 }

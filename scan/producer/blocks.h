@@ -53,6 +53,7 @@ private:
 struct region {
     std::int64_t start;
     std::int64_t end;
+    const occurrence_table *table; // valid during the call that is given it
     entropy_result result;
 };
 

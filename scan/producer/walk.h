@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "file_system.h"
-#include "settings.h"
 
 // The two failures that no errno value names.
 inline constexpr int file_changed = -1;      // its size or time moved as it was read

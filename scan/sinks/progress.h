@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "measurement_sink.h"
+
 class progress_line {
 public:
     // Shown only when standard error is a terminal.
@@ -23,6 +25,26 @@ private:
     bool shown_ = false;
     clock::time_point start_;
     clock::time_point last_;
+};
+
+// Shows the files handed on and the bytes read on a progress line.
+class progress_sink : public measurement_sink {
+public:
+    explicit progress_sink(progress_line &line) : line_(line) {}
+
+    bool file_measured(const file_measurement &) override { return counted(); }
+    bool file_failed(const std::string &, int) override { return counted(); }
+    void bytes_read(std::int64_t total) override { line_.update(files_, total); }
+
+private:
+    bool counted()
+    {
+        ++files_;
+        return true;
+    }
+
+    progress_line &line_;
+    std::int64_t files_ = 0;
 };
 
 #endif

@@ -1,47 +1,13 @@
 #include "records.h"
 
-#include <cinttypes>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
 #include <string_view>
 
-#include "improvement.h"
 #include "messages.h"
 
 namespace {
-
-// The entropy with the digits asked for, printed as entropy prints it:
-// the float widened to double. An empty file's NaN prints as "nan".
-std::string entropy_figure(int digits, float bits_per_byte)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", digits, static_cast<double>(bits_per_byte));
-    return text;
-}
-
-// The figures a record holds between the saving and the name, named as the
-// csv header and json name them: a file's size, a block's offset and
-// length, a run's start and end.
-struct field {
-    const char *name;
-    std::int64_t value;
-};
-using fields = std::initializer_list<field>;
-
-std::string figures(const scan_settings &settings, const entropy_result &result, fields values,
-                    std::string_view separator)
-{
-    std::string text = entropy_figure(settings.digits, result.bits_per_byte);
-    text += separator;
-    text += std::to_string(improvement_percent(result.bits_per_byte));
-    for (const field &value : values) {
-        text += separator;
-        text += std::to_string(value.value);
-    }
-    text += separator;
-    return text;
-}
 
 // A field quoted only where a reader could take it otherwise: a comma or a
 // quote inside, or a space at either end that some readers trim.
@@ -79,65 +45,150 @@ std::string json_string(const std::string &text)
     return quoted + '"';
 }
 
-// The record, in the format asked for, of the bytes that gave result.
-std::string format_any_record(const scan_settings &settings, const std::string &name, fields values,
-                              const entropy_result &result)
+// A field as tsv or csv writes it.
+std::string delimited(const record_style &style, const record_field &field,
+                      const measured_stretch &stretch)
 {
-    switch (settings.format) {
-    case record_format::tsv:
-        if (settings.null_terminated)
-            return figures(settings, result, values, "\t") + name + '\0';
-        return figures(settings, result, values, "\t") + shown_text(name) + '\n';
-    case record_format::csv:
-        return figures(settings, result, values, ",") + csv_field(shown_text(name)) + "\r\n";
-    case record_format::json:
-        break;
+    const std::optional<std::string> text = field.text(stretch, style.digits);
+    if (!text)
+        return "nan";
+    if (!field.is_name)
+        return *text;
+    if (style.format == record_format::csv)
+        return csv_field(shown_text(*text));
+    return style.null_terminated ? *text : shown_text(*text);
+}
+
+std::string json_value(const record_field &field, const measured_stretch &stretch, int digits)
+{
+    const std::optional<std::string> text = field.text(stretch, digits);
+    if (!text)
+        return "null";
+    return field.is_name ? json_string(shown_text(*text)) : *text;
+}
+
+std::string json_record(const record_style &style, std::vector<const record_field *> fields,
+                        const measured_stretch &stretch)
+{
+    std::stable_sort(
+        fields.begin(), fields.end(),
+        [](const record_field *a, const record_field *b) { return a->json_rank < b->json_rank; });
+    std::string record = "{";
+    for (const record_field *field : fields) {
+        if (record.size() > 1)
+            record += ',';
+        record +=
+            '"' + std::string(field->name) + "\":" + json_value(*field, stretch, style.digits);
     }
-    const bool empty = std::isnan(result.bits_per_byte);
-    std::string record = "{\"path\":" + json_string(shown_text(name));
-    for (const field &value : values)
-        record += ",\"" + std::string(value.name) + "\":" + std::to_string(value.value);
-    return record + ",\"entropy\":" +
-           (empty ? std::string("null") : entropy_figure(settings.digits, result.bits_per_byte)) +
-           ",\"saving\":" + std::to_string(improvement_percent(result.bits_per_byte)) + "}\n";
+    return record + "}\n";
+}
+
+// The figure, or the end of the range that exact arithmetic gives table.
+double exact_at_the_ends(const occurrence_table &table, double figure)
+{
+    const std::int64_t first = table[0];
+    const auto occurring =
+        std::count_if(table.begin(), table.end(), [](std::int64_t count) { return count != 0; });
+    if (occurring == 1)
+        return 0;
+    if (std::all_of(table.begin(), table.end(), [&](std::int64_t count) { return count == first; }))
+        return 8;
+    return figure;
 }
 
 } // namespace
 
-std::string records_header(const scan_settings &settings)
+bool entropy_bounds::hold(const occurrence_table &table, float bits_per_byte) const
 {
-    if (settings.format != record_format::csv || settings.chart)
-        return "";
-    if (settings.region_threshold)
-        return "entropy,saving,start,end,path\r\n";
-    if (settings.block_records)
-        return "entropy,saving,offset,length,path\r\n";
-    return "entropy,saving,size,path\r\n";
-}
-
-std::string format_record(const scan_settings &settings, const std::string &name,
-                          const entropy_result &result)
-{
-    return format_any_record(settings, name, {{"size", result.size}}, result);
-}
-
-std::string format_block_record(const scan_settings &settings, const std::string &name,
-                                std::int64_t offset, std::int64_t length,
-                                const entropy_result &result)
-{
-    return format_any_record(settings, name, {{"offset", offset}, {"length", length}}, result);
-}
-
-std::string format_region_record(const scan_settings &settings, const std::string &name,
-                                 std::int64_t start, std::int64_t end, const entropy_result &result)
-{
-    return format_any_record(settings, name, {{"start", start}, {"end", end}}, result);
-}
-
-bool within_bounds(const scan_settings &settings, const entropy_result &result)
-{
-    if (!settings.bounded)
+    if (!bounded)
         return true;
-    const double value = result.bits_per_byte;
-    return settings.minimum <= value && value <= settings.maximum;
+    if (std::isnan(bits_per_byte))
+        return false;
+    const double value =
+        exact_at_the_ends(table, std::clamp(static_cast<double>(bits_per_byte), 0.0, 8.0));
+    return minimum <= value && value <= maximum;
+}
+
+std::string records_header(const record_style &style,
+                           const std::vector<const record_field *> &fields)
+{
+    if (style.format != record_format::csv)
+        return "";
+    std::string header;
+    for (const record_field *field : fields)
+        header += (header.empty() ? "" : ",") + std::string(field->name);
+    return header + "\r\n";
+}
+
+std::string format_record(const record_style &style,
+                          const std::vector<const record_field *> &fields,
+                          const measured_stretch &stretch)
+{
+    if (style.format == record_format::json)
+        return json_record(style, fields, stretch);
+    const char *separator = style.format == record_format::csv ? "," : "\t";
+    std::string record;
+    for (const record_field *field : fields) {
+        if (!record.empty())
+            record += separator;
+        record += delimited(style, *field, stretch);
+    }
+    if (style.format == record_format::csv)
+        return record + "\r\n";
+    return record + (style.null_terminated ? '\0' : '\n');
+}
+
+record_sink::record_sink(const record_style &style, const entropy_bounds &bounds, record_kind kind,
+                         std::optional<double> run_threshold, scan_output &output)
+    : style_(style), bounds_(bounds), kind_(kind), fields_(fields_of(kind)),
+      run_threshold_(run_threshold), output_(output)
+{
+}
+
+bool record_sink::start()
+{
+    const std::string header = records_header(style_, fields_);
+    return header.empty() || output_.write(header);
+}
+
+bool record_sink::file_started(const file_start &file)
+{
+    name_ = file.name;
+    if (kind_ == record_kind::run)
+        runs_.emplace(*run_threshold_, [this](const region &found) {
+            if (written_)
+                written_ = write({name_, found.start, *found.table, found.result});
+        });
+    return true;
+}
+
+bool record_sink::block_counted(const block &counted)
+{
+    if (kind_ == record_kind::block)
+        return write(
+            {name_, counted.offset, *counted.table, {counted.length, counted.bits_per_byte}});
+    if (runs_)
+        runs_->add(counted);
+    return written_;
+}
+
+bool record_sink::blocks_ended()
+{
+    if (runs_)
+        runs_->finish();
+    return written_;
+}
+
+bool record_sink::file_measured(const file_measurement &file)
+{
+    if (kind_ != record_kind::file)
+        return true;
+    return write({file.name, 0, file.table, file.result});
+}
+
+bool record_sink::write(const measured_stretch &stretch)
+{
+    if (!bounds_.hold(stretch.table, stretch.result.bits_per_byte))
+        return true;
+    return output_.write(format_record(style_, fields_, stretch));
 }

@@ -1,0 +1,44 @@
+// What the producer hands on: each file's measurement, its blocks as they
+// are counted, and the failures, in the order of the walk.
+#ifndef ENTROPY_SCAN_MEASUREMENT_SINK_H
+#define ENTROPY_SCAN_MEASUREMENT_SINK_H
+
+#include <cstdint>
+#include <string>
+
+#include "blocks.h"
+#include "entropy.h"
+
+// A file whose reading begins, when blocks are counted.
+struct file_start {
+    const std::string &name; // as given or walked, "-" for the standard input
+    std::int64_t known_size; // its size before reading, -1 when not known
+};
+
+// A file read through, unchanged.
+struct file_measurement {
+    const std::string &name;
+    std::int64_t known_size; // as in file_start
+    const occurrence_table &table;
+    entropy_result result; // of table
+};
+
+// Every call comes from the thread that runs the producer, one file after
+// the other: for each, when blocks are counted, file_started, its blocks
+// and blocks_ended once the last was counted; then file_measured, or
+// file_failed at any point. Each returns false when the sink can take no
+// more, as when standard output failed: the scan then stops.
+class measurement_sink {
+public:
+    virtual ~measurement_sink() = default;
+    virtual bool file_started(const file_start &) { return true; }
+    virtual bool block_counted(const block &) { return true; }
+    virtual bool blocks_ended() { return true; }
+    virtual bool file_measured(const file_measurement &) { return true; }
+    // error: an errno value or one of those of walk.h.
+    virtual bool file_failed(const std::string & /*name*/, int /*error*/) { return true; }
+    // Now and then: the bytes read so far, by every job.
+    virtual void bytes_read(std::int64_t /*total*/) {}
+};
+
+#endif

@@ -1,0 +1,30 @@
+// The producer of measurements: files read by several jobs at once, a large
+// one cut into parts, handed to a sink strictly in the order of the walk,
+// so that what the sink sees is the same for any number of jobs.
+#ifndef ENTROPY_SCAN_PRODUCER_H
+#define ENTROPY_SCAN_PRODUCER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "measurement_sink.h"
+#include "workers.h"
+
+struct producer_options {
+    std::vector<std::string> paths; // "-" for the standard input
+    bool recursive = false;
+    bool one_file_system = false;
+    unsigned jobs = 1;
+    // Bytes a block, 0 when blocks are not counted. Blocks are counted by
+    // the thread that runs the producer, one file after the other.
+    std::int64_t block_size = 0;
+    thread_starter start_thread = start_thread_of_the_system;
+};
+
+// Measures every file that options name and hands each to sink. An
+// exception met on a file, by any job, is thrown here once every job has
+// stopped; a job that fails before it takes a file leaves it to the others.
+void measure_files(const producer_options &options, measurement_sink &sink);
+
+#endif

@@ -1,0 +1,405 @@
+// entropy-scan's sinks on their own: measurements fed by hand, as the
+// producer would hand them on, and the text that each writes.
+#include "chart_sink.h"
+#include "failures.h"
+#include "fields.h"
+#include "plot_sink.h"
+#include "records.h"
+#include "sink_list.h"
+#include "walk.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// What the sinks wrote, records and messages in one transcript in order.
+class recorded_output : public scan_output {
+public:
+    bool write(std::string_view records) override
+    {
+        text += records;
+        return writable;
+    }
+    bool fail(const std::string &what, const std::string &reason) override
+    {
+        text += "[fail " + what + ": " + reason + "]";
+        return writable;
+    }
+    bool note(const std::string &what, const std::string &reason) override
+    {
+        text += "[note " + what + ": " + reason + "]";
+        return writable;
+    }
+
+    std::string text;
+    bool writable = true;
+};
+
+occurrence_table table_of(std::string_view bytes)
+{
+    occurrence_table table{};
+    add_occurrences(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &table);
+    return table;
+}
+
+// Feeds sink one file as the producer does: its blocks of block_size, when
+// more than 0, then the file. known_size is -1 for a size not known before
+// reading.
+void feed(measurement_sink &sink, const std::string &name, std::string_view bytes,
+          std::int64_t block_size, std::int64_t known_size)
+{
+    if (block_size != 0) {
+        ASSERT_TRUE(sink.file_started({name, known_size}));
+        block_splitter blocks(block_size,
+                              [&](const block &counted) { sink.block_counted(counted); });
+        blocks.add(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+        blocks.finish();
+        sink.blocks_ended();
+    }
+    const occurrence_table table = table_of(bytes);
+    sink.file_measured({name, known_size, table, entropy(&table)});
+}
+
+void feed(measurement_sink &sink, const std::string &name, std::string_view bytes,
+          std::int64_t block_size = 0)
+{
+    feed(sink, name, bytes, block_size, static_cast<std::int64_t>(bytes.size()));
+}
+
+TEST(RecordFields, LayOutTheHelpsRecordParagraph)
+{
+    EXPECT_EQ(record_layout_text(),
+              "A tsv record is ENTROPY<TAB>SAVING<TAB>SIZE<TAB>NAME; a block's holds\n"
+              "OFFSET<TAB>LENGTH in place of SIZE, a run's START<TAB>END, END one past it.\n");
+}
+
+TEST(RecordFields, DescribeEachFieldOnALine)
+{
+    EXPECT_EQ(field_descriptions(),
+              "  entropy  the entropy in bits per byte, with --digits decimals\n"
+              "  saving   the whole percentage an optimal code would save\n"
+              "  size     the file's size in bytes\n"
+              "  offset   where the block starts\n"
+              "  length   the block's length in bytes\n"
+              "  start    where the run starts\n"
+              "  end      where the run ends, one past its last byte\n"
+              "  path     the file's name\n");
+}
+
+std::string names_of(const std::vector<const record_field *> &fields)
+{
+    std::string names;
+    for (const record_field *field : fields)
+        names += (names.empty() ? "" : ",") + std::string(field->name);
+    return names;
+}
+
+TEST(RecordFields, GiveEachKindItsOwn)
+{
+    EXPECT_EQ(names_of(fields_of(record_kind::file)), "entropy,saving,size,path");
+    EXPECT_EQ(names_of(fields_of(record_kind::block)), "entropy,saving,offset,length,path");
+    EXPECT_EQ(names_of(fields_of(record_kind::run)), "entropy,saving,start,end,path");
+}
+
+struct field_list_case {
+    const char *name;
+    const char *list;
+    bool taken;
+    const char *outcome; // the names taken, or the problem
+};
+
+const field_list_case field_list_cases[] = {
+    {"one", "size", true, "size"},
+    {"in_the_order_given", "path,entropy,end", true, "path,entropy,end"},
+    {"every_field", "entropy,saving,size,offset,length,start,end,path", true,
+     "entropy,saving,size,offset,length,start,end,path"},
+    {"unknown", "entropy,bits", false, "unknown field 'bits'"},
+    {"column_name_is_no_field", "ENTROPY", false, "unknown field 'ENTROPY'"},
+    {"repeated", "size,path,size", false, "field 'size' given twice"},
+    {"empty_list", "", false, "unknown field ''"},
+    {"empty_name", "size,,path", false, "unknown field ''"},
+    {"trailing_comma", "size,", false, "unknown field ''"},
+    {"space", "size, path", false, "unknown field ' path'"},
+};
+
+class FieldList : public testing::TestWithParam<field_list_case> {};
+
+TEST_P(FieldList, TakesKnownNamesOnce)
+{
+    const field_list_case &c = GetParam();
+    std::vector<const record_field *> fields;
+    std::string problem;
+    ASSERT_EQ(parse_field_list(c.list, &fields, &problem), c.taken);
+    EXPECT_EQ(c.taken ? names_of(fields) : problem, c.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldList, testing::ValuesIn(field_list_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// "hello world\n": 3.02 bits a byte, a saving of 62 %; "aab" 0.92 and 88.
+struct format_case {
+    const char *name;
+    record_style style;
+    record_kind kind;
+    std::string file; // the name
+    std::string bytes;
+    std::int64_t offset;
+    std::string expected;
+};
+
+const format_case format_cases[] = {
+    {"file_tsv", {}, record_kind::file, "hello", "hello world\n", 0, "3.02\t62\t12\thello\n"},
+    {"file_csv",
+     {record_format::csv},
+     record_kind::file,
+     "hello",
+     "hello world\n",
+     0,
+     "3.02,62,12,hello\r\n"},
+    {"file_json",
+     {record_format::json},
+     record_kind::file,
+     "hello",
+     "hello world\n",
+     0,
+     "{\"path\":\"hello\",\"size\":12,\"entropy\":3.02,\"saving\":62}\n"},
+    {"file_null",
+     {record_format::tsv, true},
+     record_kind::file,
+     "a\nb",
+     "aab",
+     0,
+     std::string("0.92\t88\t3\ta\nb") + '\0'},
+    {"digits",
+     {record_format::tsv, false, 5},
+     record_kind::file,
+     "aab",
+     "aab",
+     0,
+     "0.91830\t88\t3\taab\n"},
+    {"no_digits",
+     {record_format::tsv, false, 0},
+     record_kind::file,
+     "aab",
+     "aab",
+     0,
+     "1\t88\t3\taab\n"},
+    {"block_tsv", {}, record_kind::block, "f", "aab", 6, "0.92\t88\t6\t3\tf\n"},
+    {"block_json",
+     {record_format::json},
+     record_kind::block,
+     "f",
+     "aab",
+     6,
+     "{\"path\":\"f\",\"offset\":6,\"length\":3,\"entropy\":0.92,\"saving\":88}\n"},
+    {"run_csv",
+     {record_format::csv},
+     record_kind::run,
+     "f",
+     "hello world\n",
+     3,
+     "3.02,62,3,15,f\r\n"},
+    {"run_json",
+     {record_format::json},
+     record_kind::run,
+     "f",
+     "hello world\n",
+     3,
+     "{\"path\":\"f\",\"start\":3,\"end\":15,\"entropy\":3.02,\"saving\":62}\n"},
+    // No bytes, no entropy: nan where a reader of text expects a number,
+    // null in json, which has no NaN.
+    {"empty_tsv", {}, record_kind::file, "e", "", 0, "nan\t0\t0\te\n"},
+    {"empty_csv", {record_format::csv}, record_kind::file, "e", "", 0, "nan,0,0,e\r\n"},
+    {"empty_json",
+     {record_format::json},
+     record_kind::file,
+     "e",
+     "",
+     0,
+     "{\"path\":\"e\",\"size\":0,\"entropy\":null,\"saving\":0}\n"},
+    // Names are shown as messages show them, then escaped by the format.
+    {"control_name_tsv", {}, record_kind::file, "a\tb", "aab", 0, "0.92\t88\t3\ta\\011b\n"},
+    {"quoted_name_csv",
+     {record_format::csv},
+     record_kind::file,
+     "a,\"b\"",
+     "aab",
+     0,
+     "0.92,88,3,\"a,\"\"b\"\"\"\r\n"},
+    {"spaced_name_csv",
+     {record_format::csv},
+     record_kind::file,
+     " a",
+     "aab",
+     0,
+     "0.92,88,3,\" a\"\r\n"},
+    {"quoted_name_json",
+     {record_format::json},
+     record_kind::file,
+     "a\"\\\x7f",
+     "aab",
+     0,
+     "{\"path\":\"a\\\"\\\\\\\\\\\\177\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"},
+};
+
+class RecordFormat : public testing::TestWithParam<format_case> {};
+
+TEST_P(RecordFormat, WritesTheKindsFieldsInTheFormatsOrder)
+{
+    const format_case &c = GetParam();
+    const occurrence_table table = table_of(c.bytes);
+    EXPECT_EQ(format_record(c.style, fields_of(c.kind), {c.file, c.offset, table, entropy(&table)}),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordFormat, testing::ValuesIn(format_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+TEST(RecordHeader, NamesTheFieldsInCsvOnly)
+{
+    EXPECT_EQ(records_header({record_format::csv}, fields_of(record_kind::run)),
+              "entropy,saving,start,end,path\r\n");
+    EXPECT_EQ(records_header({record_format::json}, fields_of(record_kind::file)), "");
+    EXPECT_EQ(records_header({}, fields_of(record_kind::file)), "");
+}
+
+// "aab" then "hello world\n" in blocks of 3: 0.92, then four of 1.58; the
+// run of the last four is "hello world\n", 3.02.
+TEST(RecordSink, WritesEachKindAsItsBytesAreCounted)
+{
+    recorded_output output;
+    record_sink blocks({record_format::csv}, {}, record_kind::block, std::nullopt, output);
+    ASSERT_TRUE(blocks.start());
+    feed(blocks, "f", "aabhello world\n", 3);
+    EXPECT_EQ(output.text, "entropy,saving,offset,length,path\r\n0.92,88,0,3,f\r\n"
+                           "1.58,80,3,3,f\r\n1.58,80,6,3,f\r\n1.58,80,9,3,f\r\n"
+                           "1.58,80,12,3,f\r\n");
+
+    output.text.clear();
+    record_sink runs({}, {}, record_kind::run, 1.0, output);
+    feed(runs, "f", "aabhello world\n", 3);
+    feed(runs, "g", "aab", 3);
+    feed(runs, "h", "hello world\naab", 3);
+    EXPECT_EQ(output.text, "3.02\t62\t3\t15\tf\n3.02\t62\t0\t12\th\n");
+
+    output.text.clear();
+    record_sink files({}, {}, record_kind::file, std::nullopt, output);
+    feed(files, "f", "aabhello world\n", 3);
+    feed(files, "g", "aab");
+    EXPECT_EQ(output.text, "3.32\t58\t15\tf\n0.92\t88\t3\tg\n");
+}
+
+TEST(RecordSink, KeepsTheRecordsWithinTheBounds)
+{
+    recorded_output output;
+    // 1.58496 lies above 1.58: the bounds compare the figure unrounded.
+    record_sink blocks({}, {0.5, 1.58, true}, record_kind::block, std::nullopt, output);
+    feed(blocks, "f", "aabhello world\n", 3);
+    record_sink files({}, {0.0, 8.0, true}, record_kind::file, std::nullopt, output);
+    feed(files, "empty", "");
+    feed(files, "aab", "aab");
+    EXPECT_EQ(output.text, "0.92\t88\t0\t3\tf\n0.92\t88\t3\taab\n");
+}
+
+TEST(RecordSink, TakesNoMoreOnceOutputFails)
+{
+    recorded_output output;
+    output.writable = false;
+    record_sink files({}, {}, record_kind::file, std::nullopt, output);
+    const occurrence_table table = table_of("aab");
+    EXPECT_FALSE(files.file_measured({"aab", 3, table, entropy(&table)}));
+    record_sink blocks({}, {}, record_kind::block, std::nullopt, output);
+    ASSERT_TRUE(blocks.file_started({"aab", 3}));
+    EXPECT_FALSE(blocks.block_counted({0, 3, &table, entropy(&table).bits_per_byte}));
+}
+
+// Zeros then text of 2 bits a byte, in blocks of 4, a column a byte.
+TEST(ChartSink, DrawsAFileOfKnownSizeAndTellsOfOthers)
+{
+    recorded_output output;
+    chart_sink chart(12, chart_characters::ascii, output);
+    feed(chart, "zt", std::string(4, '\0') + "abcdefgh", 4);
+    feed(chart, "-", "abcd", 4, -1);
+    feed(chart, "empty", "", 4);
+    EXPECT_EQ(output.text, "zt (12 B)\n....--------\n"
+                           "[note -: size not known before reading: left out of the chart]"
+                           "empty (0 B)\n            \n");
+}
+
+TEST(PlotSink, KeepsTheFilesOfKnownSizeForThePicture)
+{
+    recorded_output output;
+    plot_sink plot(4096, 7.0, true, output);
+    feed(plot, "first <file>", std::string(8192, 'a'), 4096);
+    feed(plot, "-", "abcd", 4096, -1);
+    for (int i = 0; i < 11; ++i)
+        feed(plot, "f" + std::to_string(i), "abcd", 4096);
+    EXPECT_EQ(output.text, "[note -: size not known before reading: left out of the plot]");
+    std::string svg;
+    plot.draw([&](std::string_view piece) { svg += piece; });
+    EXPECT_NE(svg.find(">Block entropy, 4 KiB blocks</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">first &lt;file&gt; (8.0 KiB)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">f8 (4 B)</text>"), std::string::npos);
+    EXPECT_EQ(svg.find(">f9 (4 B)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">and 2 more files, not drawn</text>"), std::string::npos);
+    EXPECT_NE(svg.find("threshold 7"), std::string::npos);
+}
+
+TEST(PlotSink, LeavesTheNoteToTheChart)
+{
+    recorded_output output;
+    plot_sink plot(1000, std::nullopt, false, output);
+    feed(plot, "-", "abcd", 1000, -1);
+    EXPECT_EQ(output.text, "");
+    std::string svg;
+    plot.draw([&](std::string_view piece) { svg += piece; });
+    EXPECT_NE(svg.find(">Block entropy, 1000 B blocks</text>"), std::string::npos);
+}
+
+TEST(FailureMessages, GiveTheReasonOfEachFailure)
+{
+    recorded_output output;
+    failure_messages failures(output);
+    EXPECT_TRUE(failures.file_failed("a", file_changed));
+    EXPECT_TRUE(failures.file_failed("b", directory_changed));
+    EXPECT_TRUE(failures.file_failed("c", ENOENT));
+    EXPECT_EQ(output.text, "[fail a: file changed as it was read]"
+                           "[fail b: directory changed as it was walked]"
+                           "[fail c: " +
+                               std::string(std::strerror(ENOENT)) + "]");
+}
+
+// A sink that takes a set number of calls.
+class counting_sink : public measurement_sink {
+public:
+    explicit counting_sink(int taken) : taken_(taken) {}
+    bool file_failed(const std::string &, int) override { return ++calls <= taken_; }
+    int calls = 0;
+
+private:
+    int taken_;
+};
+
+TEST(SinkList, FeedsEverySinkAndTellsWhenOneTookNoMore)
+{
+    counting_sink refusing(0);
+    counting_sink taking(5);
+    sink_list sinks;
+    sinks.add(refusing);
+    sinks.add(taking);
+    EXPECT_FALSE(sinks.file_failed("a", ENOENT));
+    EXPECT_EQ(refusing.calls, 1);
+    EXPECT_EQ(taking.calls, 1);
+    sink_list accepting;
+    accepting.add(taking);
+    EXPECT_TRUE(accepting.file_failed("a", ENOENT));
+}
+
+} // namespace
