@@ -32,29 +32,55 @@ scan_settings settings_for(std::vector<std::string> paths, unsigned jobs, bool r
     return settings;
 }
 
+struct timed_change {
+    int after_read; // the count of reads of the file after which it changes
+    scripted_change change;
+};
+
 struct change_case {
     const char *name;
     std::int64_t size;
     unsigned jobs;
-    int after_read; // the read after which the file changes; 0 for never
-    std::int64_t growth;
-    std::int64_t time_step;
+    std::vector<timed_change> changes;
     bool changed;
 };
 
-// A file of 32 MiB is cut into 8 parts of 256 reads in all, with jobs to
-// share it; one of 1 KiB is read whole, its end seen at the second read.
+constexpr std::int64_t read_size = std::int64_t{128} << 10;
+
+// A file of 1 KiB is read whole, its end seen at the second read; one of
+// 32 MiB is cut into 8 parts of 256 reads in all, with jobs to share it.
+// Rewritten within one tick of a coarse clock, as on FAT, a file keeps its
+// time; behind a cache of attributes, its status keeps its size.
 const change_case change_cases[] = {
-    {"whole_file_unchanged", 1024, 1, 0, 0, 0, false},
-    {"whole_file_time_moved_1ns", 1024, 1, 1, 0, 1, true},
-    {"whole_file_time_moved_1ns_after_its_end", 1024, 1, 2, 0, 1, true},
-    {"whole_file_grown_while_read", 1024, 1, 1, 256, 0, true},
-    {"whole_file_grown_after_its_end", 1024, 1, 2, 1, 0, true},
-    {"split_file_unchanged", 32 * mebibyte, 4, 0, 0, 0, false},
-    {"split_file_time_moved_1ns", 32 * mebibyte, 4, 3, 0, 1, true},
-    {"split_file_time_moved_1ns_at_its_last_read", 32 * mebibyte, 4, 256, 0, 1, true},
-    {"split_file_grown_while_read", 32 * mebibyte, 4, 1, 1, 0, true},
-    {"split_file_grown_at_its_last_read", 32 * mebibyte, 4, 256, 4096, 0, true},
+    {"whole_file_unchanged", 1024, 1, {}, false},
+    {"whole_file_time_moved_1ns", 1024, 1, {{1, {.time_step = 1}}}, true},
+    {"whole_file_time_moved_1ns_after_its_end", 1024, 1, {{2, {.time_step = 1}}}, true},
+    {"whole_file_grown_while_read", 1024, 1, {{1, {.growth = 256}}}, true},
+    {"whole_file_grown_after_its_end", 1024, 1, {{2, {.growth = 1}}}, true},
+    {"whole_file_grown_while_its_status_lags",
+     1024,
+     1,
+     {{1, {.growth = 256, .status_lags = true}}},
+     true},
+    {"whole_file_rewritten_within_a_tick",
+     2 * read_size,
+     1,
+     {{1, {.growth = -read_size}}, {2, {.growth = read_size}}},
+     true},
+    {"split_file_unchanged", 32 * mebibyte, 4, {}, false},
+    {"split_file_time_moved_1ns", 32 * mebibyte, 4, {{3, {.time_step = 1}}}, true},
+    {"split_file_time_moved_1ns_at_its_last_read",
+     32 * mebibyte,
+     4,
+     {{256, {.time_step = 1}}},
+     true},
+    {"split_file_grown_while_read", 32 * mebibyte, 4, {{1, {.growth = 1}}}, true},
+    {"split_file_grown_at_its_last_read", 32 * mebibyte, 4, {{256, {.growth = 4096}}}, true},
+    {"split_file_grown_while_its_status_lags",
+     32 * mebibyte,
+     4,
+     {{1, {.growth = 1, .status_lags = true}}},
+     true},
 };
 
 class FileChangedAsItWasRead : public testing::TestWithParam<change_case> {};
@@ -66,8 +92,8 @@ TEST_P(FileChangedAsItWasRead, IsReportedAndNotMeasured)
     const change_case &c = GetParam();
     scripted_tree tree;
     tree.add_file("f", c.size);
-    if (c.after_read != 0)
-        tree.after_read("f", c.after_read, c.growth, c.time_step);
+    for (const timed_change &change : c.changes)
+        tree.after_read("f", change.after_read, change.change);
     const scan_outcome expected =
         c.changed ? scan_outcome{"", "entropy-scan: f: file changed as it was read\n", 1}
                   : scan_outcome{record("f", c.size), "", 0};

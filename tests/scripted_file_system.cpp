@@ -141,7 +141,7 @@ int read_bytes(system_handle handle, std::optional<std::int64_t> offset, unsigne
         if (failure.file == file->node && failure.from <= at && at < failure.to)
             error = failure.error;
     if (error == 0) {
-        const std::int64_t left = std::max<std::int64_t>(0, node.size - at);
+        const std::int64_t left = std::max<std::int64_t>(0, node.size + node.unseen - at);
         *length = static_cast<std::size_t>(std::min<std::int64_t>(left, std::int64_t(size)));
         for (std::size_t i = 0; i < *length; ++i)
             buffer[i] = static_cast<unsigned char>((at + std::int64_t(i)) % node.period);
@@ -151,8 +151,8 @@ int read_bytes(system_handle handle, std::optional<std::int64_t> offset, unsigne
     ++node.reads;
     for (const scripted_tree::read_event &event : tree.read_events)
         if (event.file == file->node && event.count == node.reads) {
-            node.size += event.growth;
-            node.modified += event.time_step;
+            (event.change.status_lags ? node.unseen : node.size) += event.change.growth;
+            node.modified += event.change.time_step;
         }
     if (ordered)
         take_turn(system, at);
@@ -216,10 +216,9 @@ void scripted_tree::add_special(const std::string &path, scripted_kind kind)
     add(path, kind, 0);
 }
 
-void scripted_tree::after_read(const std::string &path, int count, std::int64_t growth,
-                               std::int64_t time_step)
+void scripted_tree::after_read(const std::string &path, int count, const scripted_change &change)
 {
-    read_events.push_back({existing(path), count, growth, time_step});
+    read_events.push_back({existing(path), count, change});
 }
 
 void scripted_tree::after_listing(const std::string &directory, const std::string &name,
@@ -363,6 +362,7 @@ int list_directory(system_handle directory, std::vector<directory_entry> *entrie
         }
         tree.nodes[*node].kind = event->kind;
         tree.nodes[*node].size = 0;
+        tree.nodes[*node].unseen = 0;
         event = events.erase(event);
     }
     return 0;

@@ -16,6 +16,15 @@ enum class scripted_kind { regular, directory, fifo, device, socket, link };
 // A modification time within a second, so that a step of 1 ns stays in it.
 inline constexpr std::int64_t scripted_time = 1'700'000'000'123'456'789;
 
+// What a file's write does to it: bytes added, or taken off when fewer than
+// 0, and a step of its time. Where the status lags, as behind a network
+// file system's cache of attributes, only the reads see the new bytes.
+struct scripted_change {
+    std::int64_t growth = 0;
+    std::int64_t time_step = 0;
+    bool status_lags = false;
+};
+
 // The tree and its script, made before the scan starts. Paths are relative
 // to the current directory, names joined by '/', each parent added before
 // its entries. The bytes of a file are generated: at offset i, i modulo its
@@ -31,9 +40,8 @@ public:
     void add_special(const std::string &path, scripted_kind kind);
 
     // After the count-th read of path returns, on any handle, the file
-    // grows by growth bytes and its time moves by time_step nanoseconds.
-    void after_read(const std::string &path, int count, std::int64_t growth,
-                    std::int64_t time_step);
+    // changes so.
+    void after_read(const std::string &path, int count, const scripted_change &change);
     // After directory is first listed, its entry name turns into kind.
     void after_listing(const std::string &directory, const std::string &name, scripted_kind kind);
     // The reads of path at an offset in [from, to) fail with error.
@@ -49,7 +57,8 @@ public:
         scripted_kind kind;
         std::string path;
         std::uint64_t device;
-        std::int64_t size = 0;
+        std::int64_t size = 0;   // as the status gives it
+        std::int64_t unseen = 0; // bytes past size that only the reads see
         unsigned period = 256;
         std::int64_t modified = scripted_time;
         std::vector<std::pair<std::string, std::size_t>> entries; // in the order listed
@@ -58,8 +67,7 @@ public:
     struct read_event {
         std::size_t file;
         int count;
-        std::int64_t growth;
-        std::int64_t time_step;
+        scripted_change change;
     };
     struct listing_event {
         std::size_t directory;
