@@ -91,11 +91,11 @@ open_file *file_of(scripted_system &system, system_handle handle)
     return found == system.handles.end() ? nullptr : &found->second;
 }
 
-std::string entry_path(const scripted_tree &tree, system_handle directory, const std::string &name,
-                       scripted_system &system)
+// The path of entry name of an open directory, as the log shows it.
+std::string entry_path(scripted_system &system, system_handle directory, const std::string &name)
 {
     const open_file *file = file_of(system, directory);
-    return (file != nullptr ? tree.nodes[file->node].path : std::string("?")) + '/' + name;
+    return (file != nullptr ? system.tree.nodes[file->node].path : std::string("?")) + '/' + name;
 }
 
 // Waits for the turn of a read of the ordered file: one at an ordered
@@ -272,6 +272,7 @@ int open_path(const std::string &path, system_handle *handle)
     return give_handle(system, node, handle);
 }
 
+// No test reads the standard input: it is closed, every call on it EBADF.
 system_handle standard_input()
 {
     return {0};
@@ -282,7 +283,7 @@ int open_entry(system_handle directory, const std::string &name, system_handle *
     scripted_system &system = active();
     std::lock_guard<std::mutex> lock(system.mutex);
     const scripted_tree &tree = system.tree;
-    note_call(system, "open_entry " + entry_path(tree, directory, name, system));
+    note_call(system, "open_entry " + entry_path(system, directory, name));
     const open_file *parent = file_of(system, directory);
     if (parent == nullptr)
         return EBADF;
@@ -301,7 +302,7 @@ int open_directory_entry(system_handle directory, const std::string &name, syste
     scripted_system &system = active();
     std::lock_guard<std::mutex> lock(system.mutex);
     const scripted_tree &tree = system.tree;
-    note_call(system, "open_directory_entry " + entry_path(tree, directory, name, system));
+    note_call(system, "open_directory_entry " + entry_path(system, directory, name));
     const open_file *parent = file_of(system, directory);
     if (parent == nullptr)
         return EBADF;

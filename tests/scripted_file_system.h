@@ -50,8 +50,6 @@ public:
     // once the thread whose read returned before has called again, and so
     // is done with it; every other read of path waits until then.
     void order_reads(const std::string &path, std::vector<std::int64_t> offsets);
-    // The most handles open at once, the three standard streams among them.
-    void limit_handles(int most) { handle_limit = most; }
 
     struct node {
         scripted_kind kind;
@@ -61,7 +59,7 @@ public:
         std::int64_t unseen = 0; // bytes past size that only the reads see
         unsigned period = 256;
         std::int64_t modified = scripted_time;
-        std::vector<std::pair<std::string, std::size_t>> entries; // in the order listed
+        std::vector<std::pair<std::string, std::size_t>> entries = {}; // in the order listed
         int reads = 0;
     };
     struct read_event {
@@ -87,6 +85,8 @@ public:
     std::vector<read_failure> read_failures;
     std::size_t ordered_file = 0; // 0 when no reads are ordered
     std::vector<std::int64_t> ordered_offsets;
+    // The most handles open at once, the three standard streams among
+    // them, as a process is usually allowed.
     int handle_limit = 1024;
 
     // The node at path, or nodes.size() when there is none.

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <string_view>
+#include <initializer_list>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,8 +66,12 @@ scan_outcome run_scripted_scan(scripted_tree tree, const scan_settings &settings
     std::FILE *out = std::tmpfile();
     std::FILE *err = std::tmpfile();
     std::FILE *log = std::tmpfile();
-    if (out == nullptr || err == nullptr || log == nullptr)
+    if (out == nullptr || err == nullptr || log == nullptr) {
+        for (std::FILE *file : {out, err, log})
+            if (file != nullptr)
+                std::fclose(file);
         return {"", "no temporary file", -1};
+    }
     // What the test's streams hold would otherwise leave twice.
     std::fflush(stdout);
     std::fflush(stderr);
