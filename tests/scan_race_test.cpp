@@ -9,12 +9,24 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr std::int64_t mebibyte = std::int64_t{1} << 20;
+
+// A case shows as its name where a test fails, not as its bytes.
+template <typename Case>
+requires requires(const Case &c)
+{
+    c.name;
+}
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // The record of a file whose bytes run through all 256 values a power of
 // two times: exactly 8 bits per byte.
