@@ -122,7 +122,9 @@ struct part_order_case {
 
 // Two parts of one split file fail, each with its own error: the message
 // is the first part's, by offset, whichever job is done with its part
-// first.
+// first. Of the 10 parts of 4 MiB, the jobs and the writer hold at most
+// 5; a job done with a failed part takes the next, and that call lets the
+// other failure return, so the two are added to the file in this order.
 const part_order_case part_order_cases[] = {
     {"first_part_done_first", {4 * mebibyte, 8 * mebibyte}},
     {"second_part_done_first", {8 * mebibyte, 4 * mebibyte}},
