@@ -355,6 +355,16 @@ TEST_P(AddOccurrencesInChunks, CountsAsCountOccurrences)
     EXPECT_EQ(added(bytes, 0, bytes.size()), counted(bytes));
 }
 
+// One value again and again, as in a file of zeros, is the most any counter
+// takes: a chunk's count of it must be held whole, not wrapped.
+TEST_P(AddOccurrencesInChunks, CountsOneValueExactly)
+{
+    const std::string bytes(GetParam().length, '\0');
+    occurrence_table expected{};
+    expected[0] = static_cast<std::int64_t>(bytes.size());
+    EXPECT_EQ(added(bytes, 0, bytes.size()), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, AddOccurrencesInChunks, testing::ValuesIn(chunk_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 

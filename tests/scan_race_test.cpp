@@ -1,0 +1,275 @@
+// entropy-scan over a scripted file system: the tree changed at a chosen
+// step of the scan, the jobs' reads returning in a chosen order, a limit on
+// open handles. Each case runs the whole scan and compares its output.
+#include "scripted_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t mebibyte = std::int64_t{1} << 20;
+
+// A case shows as its name where a test fails, not as its bytes.
+template <typename Case>
+requires requires(const Case &c)
+{
+    c.name;
+}
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The record of a file whose bytes run through all 256 values a power of
+// two times: exactly 8 bits per byte.
+std::string record(const std::string &name, std::int64_t size)
+{
+    return "8.00\t0\t" + std::to_string(size) + '\t' + name + '\n';
+}
+
+scan_settings settings_for(std::vector<std::string> paths, unsigned jobs, bool recursive = false)
+{
+    scan_settings settings;
+    settings.paths = std::move(paths);
+    settings.jobs = jobs;
+    settings.recursive = recursive;
+    return settings;
+}
+
+struct timed_change {
+    int after_read; // the count of reads of the file after which it changes
+    scripted_change change;
+};
+
+struct change_case {
+    const char *name;
+    std::int64_t size;
+    unsigned jobs;
+    std::vector<timed_change> changes;
+    bool changed;
+};
+
+constexpr std::int64_t read_size = std::int64_t{128} << 10;
+
+// A file of 1 KiB is read whole, its end seen at the second read; one of
+// 32 MiB is cut into 8 parts of 256 reads in all, with jobs to share it.
+// Rewritten within one tick of a coarse clock, as on FAT, a file keeps its
+// time; behind a cache of attributes, its status keeps its size.
+const change_case change_cases[] = {
+    {"whole_file_unchanged", 1024, 1, {}, false},
+    {"whole_file_time_moved_1ns", 1024, 1, {{1, {.time_step = 1}}}, true},
+    {"whole_file_time_moved_1ns_after_its_end", 1024, 1, {{2, {.time_step = 1}}}, true},
+    {"whole_file_grown_while_read", 1024, 1, {{1, {.growth = 256}}}, true},
+    {"whole_file_grown_after_its_end", 1024, 1, {{2, {.growth = 1}}}, true},
+    {"whole_file_grown_while_its_status_lags",
+     1024,
+     1,
+     {{1, {.growth = 256, .status_lags = true}}},
+     true},
+    {"whole_file_rewritten_within_a_tick",
+     2 * read_size,
+     1,
+     {{1, {.growth = -read_size}}, {2, {.growth = read_size}}},
+     true},
+    {"split_file_unchanged", 32 * mebibyte, 4, {}, false},
+    {"split_file_time_moved_1ns", 32 * mebibyte, 4, {{3, {.time_step = 1}}}, true},
+    {"split_file_time_moved_1ns_at_its_last_read",
+     32 * mebibyte,
+     4,
+     {{256, {.time_step = 1}}},
+     true},
+    {"split_file_grown_while_read", 32 * mebibyte, 4, {{1, {.growth = 1}}}, true},
+    {"split_file_grown_at_its_last_read", 32 * mebibyte, 4, {{256, {.growth = 4096}}}, true},
+    {"split_file_grown_while_its_status_lags",
+     32 * mebibyte,
+     4,
+     {{1, {.growth = 1, .status_lags = true}}},
+     true},
+};
+
+class FileChangedAsItWasRead : public testing::TestWithParam<change_case> {};
+
+// Rewritten at the same size, only its time moved, and within one second;
+// or grown past the size it had when opened.
+TEST_P(FileChangedAsItWasRead, IsReportedAndNotMeasured)
+{
+    const change_case &c = GetParam();
+    scripted_tree tree;
+    tree.add_file("f", c.size);
+    for (const timed_change &change : c.changes)
+        tree.after_read("f", change.after_read, change.change);
+    const scan_outcome expected =
+        c.changed ? scan_outcome{"", "entropy-scan: f: file changed as it was read\n", 1}
+                  : scan_outcome{record("f", c.size), "", 0};
+    EXPECT_EQ(run_scripted_scan(tree, settings_for({"f"}, c.jobs)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileChangedAsItWasRead, testing::ValuesIn(change_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+struct part_order_case {
+    const char *name;
+    std::vector<std::int64_t> order; // the offsets whose failures return first
+};
+
+// Two parts of one split file fail, each with its own error: the message
+// is the first part's, by offset, whichever job is done with its part
+// first. Of the 10 parts of 4 MiB, the jobs and the writer hold at most
+// 5; a job done with a failed part takes the next, and that call lets the
+// other failure return, so the two are added to the file in this order.
+const part_order_case part_order_cases[] = {
+    {"first_part_done_first", {4 * mebibyte, 8 * mebibyte}},
+    {"second_part_done_first", {8 * mebibyte, 4 * mebibyte}},
+};
+
+class PartsFailing : public testing::TestWithParam<part_order_case> {};
+
+TEST_P(PartsFailing, KeepTheFirstPartsError)
+{
+    scripted_tree tree;
+    tree.add_file("big", 40 * mebibyte);
+    tree.fail_reads("big", 4 * mebibyte, 8 * mebibyte, EIO);
+    tree.fail_reads("big", 8 * mebibyte, 12 * mebibyte, EACCES);
+    tree.order_reads("big", GetParam().order);
+    const scan_outcome expected{"", "entropy-scan: big: Input/output error\n", 1};
+    EXPECT_EQ(run_scripted_scan(tree, settings_for({"big"}, 4)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PartsFailing, testing::ValuesIn(part_order_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+struct swap_case {
+    const char *name;
+    scripted_kind kind;
+};
+
+const swap_case swap_cases[] = {
+    {"socket", scripted_kind::socket},
+    {"device", scripted_kind::device},
+    {"fifo", scripted_kind::fifo},
+    {"link", scripted_kind::link},
+};
+
+class SwappedAfterListing : public testing::TestWithParam<swap_case> {};
+
+// Listed as a file, then something else by the time it is opened: left out
+// as if the listing had said so, with neither record nor message.
+TEST_P(SwappedAfterListing, IsSkippedSilently)
+{
+    scripted_tree tree;
+    tree.add_directory("tree");
+    tree.add_file("tree/a", 256);
+    tree.add_file("tree/b", 256);
+    tree.after_listing("tree", "b", GetParam().kind);
+    std::vector<std::string> calls;
+    const scan_outcome expected{record("tree/a", 256), "", 0};
+    EXPECT_EQ(run_scripted_scan(tree, settings_for({"tree"}, 1, true), &calls), expected);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "open_entry tree/b"), calls.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwappedAfterListing, testing::ValuesIn(swap_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// What the listing says is no file is never opened: opening some devices
+// acts on them, and a FIFO would wait for a writer.
+TEST(ListedAsNoFile, IsNeverOpened)
+{
+    scripted_tree tree;
+    tree.add_directory("tree");
+    tree.add_file("tree/a", 256);
+    tree.add_special("tree/device", scripted_kind::device);
+    tree.add_special("tree/fifo", scripted_kind::fifo);
+    tree.add_special("tree/link", scripted_kind::link);
+    tree.add_special("tree/socket", scripted_kind::socket);
+    std::vector<std::string> calls;
+    const scan_outcome expected{record("tree/a", 256), "", 0};
+    EXPECT_EQ(run_scripted_scan(tree, settings_for({"tree"}, 1, true), &calls), expected);
+    std::vector<std::string> opened;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(opened),
+                 [](const std::string &call) { return call.starts_with("open"); });
+    EXPECT_EQ(opened, (std::vector<std::string>{"open_path tree", "open_entry tree/a"}));
+}
+
+// Two trees on devices 1 and 2, each with a directory on its own device and
+// one mounted from another: "a/mnt" on device 3, "b/mnt" on a's device 1.
+scripted_tree mounted_trees()
+{
+    scripted_tree tree;
+    tree.add_directory("a", 1);
+    tree.add_file("a/f", 256);
+    tree.add_directory("a/mnt", 3);
+    tree.add_file("a/mnt/f", 256);
+    tree.add_directory("a/sub");
+    tree.add_file("a/sub/f", 256);
+    tree.add_directory("b", 2);
+    tree.add_file("b/f", 256);
+    tree.add_directory("b/mnt", 1);
+    tree.add_file("b/mnt/f", 256);
+    tree.add_directory("b/sub");
+    tree.add_file("b/sub/f", 256);
+    return tree;
+}
+
+struct mount_case {
+    const char *name;
+    std::vector<std::string> paths;
+    bool one_file_system;
+    std::vector<std::string> measured;
+};
+
+const mount_case mount_cases[] = {
+    {"crossed", {"a"}, false, {"a/f", "a/mnt/f", "a/sub/f"}},
+    {"not_crossed_with_x", {"a"}, true, {"a/f", "a/sub/f"}},
+    {"crossed_from_every_start",
+     {"a", "b"},
+     false,
+     {"a/f", "a/mnt/f", "a/sub/f", "b/f", "b/mnt/f", "b/sub/f"}},
+    {"each_start_keeping_its_own_device_with_x",
+     {"a", "b"},
+     true,
+     {"a/f", "a/sub/f", "b/f", "b/sub/f"}},
+};
+
+class MountPoint : public testing::TestWithParam<mount_case> {};
+
+TEST_P(MountPoint, IsCrossedUnlessAskedNotTo)
+{
+    const mount_case &c = GetParam();
+    scan_settings settings = settings_for(c.paths, 1, true);
+    settings.one_file_system = c.one_file_system;
+    scan_outcome expected{"", "", 0};
+    for (const std::string &name : c.measured)
+        expected.out += record(name, 256);
+    EXPECT_EQ(run_scripted_scan(mounted_trees(), settings), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MountPoint, testing::ValuesIn(mount_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// Each named file stays open from the walk until it is measured: with
+// many jobs, the files in flight must still leave room under the usual
+// limit of 1024 handles.
+TEST(ManyJobs, MeasureEveryNamedFileWithin1024Handles)
+{
+    scripted_tree tree;
+    std::vector<std::string> names;
+    scan_outcome expected{"", "", 0};
+    for (int i = 0; i < 3000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d", i);
+        tree.add_file(name, 256);
+        names.push_back(name);
+        expected.out += record(name, 256);
+    }
+    EXPECT_EQ(run_scripted_scan(tree, settings_for(names, 300)), expected);
+}
+
+} // namespace
