@@ -7,41 +7,9 @@
 #include <getopt.h>
 
 #include "blocks.h"
+#include "scan_option_table.h"
 
 namespace {
-
-enum long_only {
-    format_option = 256,
-    digits_option,
-    min_option,
-    max_option,
-    blocks_option,
-    regions_option,
-    plot_option,
-    chart_option,
-    ascii_option,
-    help_option,
-    version_option
-};
-
-const option long_options[] = {
-    {"format", required_argument, nullptr, format_option},
-    {"digits", required_argument, nullptr, digits_option},
-    {"min", required_argument, nullptr, min_option},
-    {"max", required_argument, nullptr, max_option},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"null", no_argument, nullptr, '0'},
-    {"recursive", no_argument, nullptr, 'r'},
-    {"one-file-system", no_argument, nullptr, 'x'},
-    {"blocks", required_argument, nullptr, blocks_option},
-    {"regions", required_argument, nullptr, regions_option},
-    {"plot", required_argument, nullptr, plot_option},
-    {"chart", no_argument, nullptr, chart_option},
-    {"ascii", no_argument, nullptr, ascii_option},
-    {"help", no_argument, nullptr, help_option},
-    {"version", no_argument, nullptr, version_option},
-    {nullptr, 0, nullptr, 0},
-};
 
 // A whole decimal number from low to high, nothing else: no sign, no
 // spaces, which strtol would take.
@@ -83,8 +51,8 @@ std::string option_named(int argc, char *argv[], int letter)
     const char *word = index > 0 && index < argc ? argv[index] : nullptr;
     if (word != nullptr && std::strncmp(word, "--", 2) == 0)
         return std::string(word, std::strcspn(word, "="));
-    for (const option &known : long_options)
-        if (known.name != nullptr && known.val == letter && letter >= format_option)
+    for (const option &known : option_table)
+        if (known.name != nullptr && known.val == letter && letter >= 256)
             return std::string("--") + known.name;
     return std::string("-") + static_cast<char>(letter);
 }
@@ -98,23 +66,23 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
     opterr = 0; // the messages are the program's own, in one form
     optind = 1;
     int letter;
-    while ((letter = getopt_long(argc, argv, ":0j:rx", long_options, nullptr)) != -1) {
+    while ((letter = getopt_long(argc, argv, short_options, option_table, nullptr)) != -1) {
         long count = 0;
         switch (letter) {
-        case '0':
+        case null_option:
             settings->null_terminated = true;
             break;
-        case 'j':
+        case jobs_option:
             if (!parse_count(optarg, 1, 4096, &count)) {
                 *problem = std::string("invalid number of jobs '") + optarg + "' (1 to 4096)";
                 return command::usage_error;
             }
             settings->jobs = static_cast<unsigned>(count);
             break;
-        case 'r':
+        case recursive_option:
             settings->recursive = true;
             break;
-        case 'x':
+        case one_file_system_option:
             settings->one_file_system = true;
             break;
         case format_option:
@@ -210,32 +178,20 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
     return command::scan;
 }
 
+// What the records hold, after the options.
+constexpr char records_help[] =
+    "A tsv record is ENTROPY<TAB>SAVING<TAB>SIZE<TAB>NAME; a block's holds\n"
+    "OFFSET<TAB>LENGTH in place of SIZE, a run's START<TAB>END, END one past it.\n"
+    "--min and --max keep the records, of files, blocks or runs, within them.\n"
+    "Blocks are 4K unless --blocks says. Exit status: 0 when every path was\n"
+    "measured, 1 when one could not be, 2 for a bad command line.\n";
+
 std::string usage_text(const std::string &prog)
 {
     return "Usage: " + prog +
            " [OPTION]... [PATH]...\n"
            "Print the order-0 entropy of each file, in bits per byte, with the figures\n"
            "of entropy(1): one record a file. With no PATH, or PATH -, read standard input.\n"
-           "\n"
-           "  -r, --recursive        measure every regular file under each directory\n"
-           "  -x, --one-file-system  stay on each starting point's file system\n"
-           "  -j, --jobs=N           read N files at once (default: one a processor)\n"
-           "      --format=FORMAT    tsv (default), csv or json\n"
-           "  -0, --null             end records with NUL and write names raw (tsv)\n"
-           "      --digits=N         decimals of the entropy, 0 to 9 (default 2)\n"
-           "      --min=H            only files whose entropy is at least H\n"
-           "      --max=H            only files whose entropy is at most H\n"
-           "      --blocks=SIZE      one record a block of SIZE bytes, or K, M, G (4K)\n"
-           "      --regions=H        one record a run of blocks of entropy at least H\n"
-           "      --plot=FILE        draw the blocks' entropy in FILE, an SVG picture\n"
-           "      --chart            draw each file's blocks on a line, in place of records\n"
-           "      --ascii            draw the chart in ASCII characters\n"
-           "      --help             print this help and exit\n"
-           "      --version          print the version and exit\n"
-           "\n"
-           "A tsv record is ENTROPY<TAB>SAVING<TAB>SIZE<TAB>NAME; a block's holds\n"
-           "OFFSET<TAB>LENGTH in place of SIZE, a run's START<TAB>END, END one past it.\n"
-           "--min and --max keep the records, of files, blocks or runs, within them.\n"
-           "Blocks are 4K unless --blocks says. Exit status: 0 when every path was\n"
-           "measured, 1 when one could not be, 2 for a bad command line.\n";
+           "\n" +
+           options_help + "\n" + records_help;
 }
