@@ -7,6 +7,7 @@
 #include <getopt.h>
 
 #include "blocks.h"
+#include "option_errors.h"
 #include "scan_option_table.h"
 
 namespace {
@@ -31,32 +32,6 @@ bool parse_bound(const char *text, double *value)
     return end != text && *end == '\0' && std::isfinite(*value);
 }
 
-// BSD's getopt_long, and MinGW's, which comes from it, return ':' for a
-// value given to a flag, as in --null=1, as well as for a missing one. The
-// word may be gone, as option_named says.
-bool value_given_to_a_flag(int argc, char *argv[])
-{
-    const int index = optind - 1;
-    const char *word = index > 0 && index < argc ? argv[index] : nullptr;
-    return word != nullptr && std::strncmp(word, "--", 2) == 0 && std::strchr(word, '=') != nullptr;
-}
-
-// The option as the user wrote it: a long one up to its '=', a short one
-// alone from its cluster. Some C libraries (musl) move the words about, and
-// leave no word before optind when the value is missing at the end: then
-// the option is named from the table.
-std::string option_named(int argc, char *argv[], int letter)
-{
-    const int index = optind - 1;
-    const char *word = index > 0 && index < argc ? argv[index] : nullptr;
-    if (word != nullptr && std::strncmp(word, "--", 2) == 0)
-        return std::string(word, std::strcspn(word, "="));
-    for (const option &known : option_table)
-        if (known.name != nullptr && known.val == letter && letter >= 256)
-            return std::string("--") + known.name;
-    return std::string("-") + static_cast<char>(letter);
-}
-
 } // namespace
 
 command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settings *settings,
@@ -64,7 +39,7 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
 {
     settings->jobs = default_jobs;
     opterr = 0; // the messages are the program's own, in one form
-    optind = 1;
+    optind = 0; // a parse from the start, wherever an earlier one stopped
     int letter;
     while ((letter = getopt_long(argc, argv, short_options, option_table, nullptr)) != -1) {
         long count = 0;
@@ -149,14 +124,8 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             return command::help;
         case version_option:
             return command::version;
-        case ':':
-            if (!value_given_to_a_flag(argc, argv)) {
-                *problem = "option '" + option_named(argc, argv, optopt) + "' needs a value";
-                return command::usage_error;
-            }
-            [[fallthrough]];
         default:
-            *problem = "unknown option '" + option_named(argc, argv, optopt) + "'";
+            *problem = refused_option(argc, argv, optind, optopt, letter == ':', option_table);
             return command::usage_error;
         }
     }

@@ -133,6 +133,17 @@ def scan_messages(source, program):
                 raise CheckFailed(f"the README does not give the reason {reason!r}")
             if f'"{reason}"' not in page:
                 raise CheckFailed(f"entropy-scan.1 does not give the reason {reason!r}")
+    # The refusals of options, each with the example that the documents give.
+    for argument in ("--foo", "--m", "--null=1", "--format", "-q", "-j"):
+        said = run(program, argument).split("\n", 1)[0]
+        refusal = said.removeprefix(f"{name}: ")
+        if refusal == said or f"`{refusal}`" not in readme:
+            raise CheckFailed(f"the README does not give the message {said!r} of {argument}")
+        if refusal not in page.splitlines():
+            raise CheckFailed(f"entropy-scan.1 does not give the message {said!r} of {argument}")
+    try_help = f"Try '{name} --help' for more information."
+    if f"`{try_help}`" not in readme or try_help not in page.splitlines():
+        raise CheckFailed(f"the README or entropy-scan.1 does not give {try_help!r}")
     # No file changes on cue: the reason is read from the program itself.
     changed = "file changed as it was read"
     if changed.encode() not in pathlib.Path(program).read_bytes():

@@ -247,7 +247,7 @@ const usage_case usage_cases[] = {
     {"suffix_alone", "--blocks=K", try_help("invalid block size 'K' (bytes, or K, M, G)")},
     {"block_size_too_large", "--blocks=9223372036854775807K",
      try_help("invalid block size '9223372036854775807K' (bytes, or K, M, G)")},
-    {"missing_block_size", "--blocks", try_help("option '--blocks' needs a value")},
+    {"missing_block_size", "--blocks", try_help("option '--blocks' requires an argument")},
     {"threshold_not_a_number", "--regions=high",
      try_help("invalid threshold 'high' for --regions")},
     {"infinite_threshold", "--regions=inf", try_help("invalid threshold 'inf' for --regions")},
