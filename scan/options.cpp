@@ -1,11 +1,11 @@
 #include "options.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 
+#include "bits_per_byte.h"
 #include "blocks.h"
 #include "option_errors.h"
 #include "scan_option_table.h"
@@ -24,13 +24,13 @@ bool parse_count(const char *text, long low, long high, long *value)
     return errno == 0 && *end == '\0' && *value >= low && *value <= high;
 }
 
-// A finite number, as strtod reads it in the C locale, the program's own.
-bool parse_bound(const char *text, double *value)
+// The refusal of a value given to an option, in one form for all.
+std::string invalid_value(const char *value, const char *option, const char *range)
 {
-    char *end = nullptr;
-    *value = std::strtod(text, &end);
-    return end != text && *end == '\0' && std::isfinite(*value);
+    return std::string("invalid value '") + value + "' for " + option + " (" + range + ")";
 }
+
+constexpr char bits_per_byte_range[] = "a decimal number from 0 to 8";
 
 } // namespace
 
@@ -40,6 +40,8 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
     settings->jobs = default_jobs;
     opterr = 0; // the messages are the program's own, in one form
     optind = 0; // a parse from the start, wherever an earlier one stopped
+    std::string minimum_text;
+    std::string maximum_text;
     int letter;
     while ((letter = getopt_long(argc, argv, short_options, option_table, nullptr)) != -1) {
         long count = 0;
@@ -81,13 +83,15 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             break;
         case min_option:
         case max_option: {
+            const bool is_minimum = letter == min_option;
             double bound = 0;
-            if (!parse_bound(optarg, &bound)) {
-                *problem = std::string("invalid bound '") + optarg + "' for --" +
-                           (letter == min_option ? "min" : "max");
+            if (!parse_bits_per_byte(optarg, &bound)) {
+                *problem =
+                    invalid_value(optarg, is_minimum ? "--min" : "--max", bits_per_byte_range);
                 return command::usage_error;
             }
-            (letter == min_option ? settings->minimum : settings->maximum) = bound;
+            (is_minimum ? settings->minimum : settings->maximum) = bound;
+            (is_minimum ? minimum_text : maximum_text) = optarg;
             settings->bounded = true;
             break;
         }
@@ -100,8 +104,8 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             break;
         case regions_option: {
             double threshold = 0;
-            if (!parse_bound(optarg, &threshold)) {
-                *problem = std::string("invalid threshold '") + optarg + "' for --regions";
+            if (!parse_bits_per_byte(optarg, &threshold)) {
+                *problem = invalid_value(optarg, "--regions", bits_per_byte_range);
                 return command::usage_error;
             }
             settings->region_threshold = threshold;
@@ -128,6 +132,10 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             *problem = refused_option(argc, argv, optind, optopt, letter == ':', option_table);
             return command::usage_error;
         }
+    }
+    if (settings->minimum > settings->maximum) {
+        *problem = "--min '" + minimum_text + "' is above --max '" + maximum_text + "'";
+        return command::usage_error;
     }
     if (settings->null_terminated && settings->format != record_format::tsv) {
         *problem = "-0 writes the tsv format only";

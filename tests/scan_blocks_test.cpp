@@ -125,10 +125,14 @@ const form_case form_cases[] = {
      {"--regions=1", "--blocks=3", "--format=json"},
      "{\"path\":\"f\",\"start\":3,\"end\":15,\"entropy\":3.02,\"saving\":62}\n"},
     {"regions_from_the_first_block", {"--regions=0.9", "--blocks=3"}, "3.32\t58\t0\t15\tf\n"},
-    // The threshold is met exactly by the unrounded figure of "aab".
-    {"regions_at_the_threshold", {"--regions=0x1.d62adep-1", "--blocks=3"}, "3.32\t58\t0\t15\tf\n"},
+    // The threshold is met exactly by the unrounded figure of "aab",
+    // 0x1.d62adep-1, and not by the next float, 0x1.d62adfp-1, both written
+    // as their exact decimals.
+    {"regions_at_the_threshold",
+     {"--regions=0.918295800685882568359375", "--blocks=3"},
+     "3.32\t58\t0\t15\tf\n"},
     {"regions_just_above_the_threshold",
-     {"--regions=0x1.d62adfp-1", "--blocks=3"},
+     {"--regions=0.9182958304882049560546875", "--blocks=3"},
      "3.02\t62\t3\t15\tf\n"},
     {"regions_none", {"--regions=1.6", "--blocks=3"}, ""},
     {"regions_within_bounds", {"--regions=1", "--blocks=3", "--max=3"}, ""},
@@ -249,8 +253,11 @@ const usage_case usage_cases[] = {
      try_help("invalid block size '9223372036854775807K' (bytes, or K, M, G)")},
     {"missing_block_size", "--blocks", try_help("option '--blocks' requires an argument")},
     {"threshold_not_a_number", "--regions=high",
-     try_help("invalid threshold 'high' for --regions")},
-    {"infinite_threshold", "--regions=inf", try_help("invalid threshold 'inf' for --regions")},
+     try_help("invalid value 'high' for --regions (a decimal number from 0 to 8)")},
+    {"infinite_threshold", "--regions=inf",
+     try_help("invalid value 'inf' for --regions (a decimal number from 0 to 8)")},
+    {"threshold_above_eight", "--regions=8.5",
+     try_help("invalid value '8.5' for --regions (a decimal number from 0 to 8)")},
     {"plot_without_a_name", "--plot=", try_help("option '--plot' needs a file name")},
     {"ascii_without_chart", "--ascii", try_help("--ascii draws the --chart only")},
 };
