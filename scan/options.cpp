@@ -97,7 +97,7 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
         }
         case blocks_option:
             if (!parse_block_size(optarg, &settings->block_size)) {
-                *problem = std::string("invalid block size '") + optarg + "' (bytes, or K, M, G)";
+                *problem = invalid_value(optarg, "--blocks", block_size_forms);
                 return command::usage_error;
             }
             settings->block_records = true;

@@ -236,6 +236,14 @@ std::string try_help(const std::string &problem)
     return "entropy-scan: " + problem + "\nTry 'entropy-scan --help' for more information.\n";
 }
 
+// The refusal of a block size names the forms taken.
+std::string invalid_size(const std::string &value)
+{
+    return "invalid value '" + value +
+           "' for --blocks (a whole number of bytes, or with k, K, KiB, M, MiB, G or GiB for "
+           "powers of 1024, kB, KB, MB or GB for powers of 1000)";
+}
+
 struct usage_case {
     const char *name;
     const char *option;
@@ -243,14 +251,13 @@ struct usage_case {
 };
 
 const usage_case usage_cases[] = {
-    {"zero_block_size", "--blocks=0", try_help("invalid block size '0' (bytes, or K, M, G)")},
-    {"negative_block_size", "--blocks=-4K",
-     try_help("invalid block size '-4K' (bytes, or K, M, G)")},
-    {"unknown_suffix", "--blocks=4T", try_help("invalid block size '4T' (bytes, or K, M, G)")},
-    {"lower_case_suffix", "--blocks=4k", try_help("invalid block size '4k' (bytes, or K, M, G)")},
-    {"suffix_alone", "--blocks=K", try_help("invalid block size 'K' (bytes, or K, M, G)")},
+    {"zero_block_size", "--blocks=0", try_help(invalid_size("0"))},
+    {"negative_block_size", "--blocks=-4K", try_help(invalid_size("-4K"))},
+    {"unknown_suffix", "--blocks=4T", try_help(invalid_size("4T"))},
+    {"lower_case_mebibytes", "--blocks=4m", try_help(invalid_size("4m"))},
+    {"suffix_alone", "--blocks=K", try_help(invalid_size("K"))},
     {"block_size_too_large", "--blocks=9223372036854775807K",
-     try_help("invalid block size '9223372036854775807K' (bytes, or K, M, G)")},
+     try_help(invalid_size("9223372036854775807K"))},
     {"missing_block_size", "--blocks", try_help("option '--blocks' requires an argument")},
     {"threshold_not_a_number", "--regions=high",
      try_help("invalid value 'high' for --regions (a decimal number from 0 to 8)")},
