@@ -1,47 +1,17 @@
 #include "options.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 
+#include "bits_per_byte.h"
 #include "blocks.h"
+#include "fields.h"
+#include "option_errors.h"
+#include "scan_option_table.h"
 
 namespace {
-
-enum long_only {
-    format_option = 256,
-    digits_option,
-    min_option,
-    max_option,
-    blocks_option,
-    regions_option,
-    plot_option,
-    chart_option,
-    ascii_option,
-    help_option,
-    version_option
-};
-
-const option long_options[] = {
-    {"format", required_argument, nullptr, format_option},
-    {"digits", required_argument, nullptr, digits_option},
-    {"min", required_argument, nullptr, min_option},
-    {"max", required_argument, nullptr, max_option},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"null", no_argument, nullptr, '0'},
-    {"recursive", no_argument, nullptr, 'r'},
-    {"one-file-system", no_argument, nullptr, 'x'},
-    {"blocks", required_argument, nullptr, blocks_option},
-    {"regions", required_argument, nullptr, regions_option},
-    {"plot", required_argument, nullptr, plot_option},
-    {"chart", no_argument, nullptr, chart_option},
-    {"ascii", no_argument, nullptr, ascii_option},
-    {"help", no_argument, nullptr, help_option},
-    {"version", no_argument, nullptr, version_option},
-    {nullptr, 0, nullptr, 0},
-};
 
 // A whole decimal number from low to high, nothing else: no sign, no
 // spaces, which strtol would take.
@@ -55,39 +25,13 @@ bool parse_count(const char *text, long low, long high, long *value)
     return errno == 0 && *end == '\0' && *value >= low && *value <= high;
 }
 
-// A finite number, as strtod reads it in the C locale, the program's own.
-bool parse_bound(const char *text, double *value)
+// The refusal of a value given to an option, in one form for all.
+std::string invalid_value(const char *value, const char *option, const char *range)
 {
-    char *end = nullptr;
-    *value = std::strtod(text, &end);
-    return end != text && *end == '\0' && std::isfinite(*value);
+    return std::string("invalid value '") + value + "' for " + option + " (" + range + ")";
 }
 
-// BSD's getopt_long, and MinGW's, which comes from it, return ':' for a
-// value given to a flag, as in --null=1, as well as for a missing one. The
-// word may be gone, as option_named says.
-bool value_given_to_a_flag(int argc, char *argv[])
-{
-    const int index = optind - 1;
-    const char *word = index > 0 && index < argc ? argv[index] : nullptr;
-    return word != nullptr && std::strncmp(word, "--", 2) == 0 && std::strchr(word, '=') != nullptr;
-}
-
-// The option as the user wrote it: a long one up to its '=', a short one
-// alone from its cluster. Some C libraries (musl) move the words about, and
-// leave no word before optind when the value is missing at the end: then
-// the option is named from the table.
-std::string option_named(int argc, char *argv[], int letter)
-{
-    const int index = optind - 1;
-    const char *word = index > 0 && index < argc ? argv[index] : nullptr;
-    if (word != nullptr && std::strncmp(word, "--", 2) == 0)
-        return std::string(word, std::strcspn(word, "="));
-    for (const option &known : long_options)
-        if (known.name != nullptr && known.val == letter && letter >= format_option)
-            return std::string("--") + known.name;
-    return std::string("-") + static_cast<char>(letter);
-}
+constexpr char bits_per_byte_range[] = "a decimal number from 0 to 8";
 
 } // namespace
 
@@ -96,25 +40,27 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
 {
     settings->jobs = default_jobs;
     opterr = 0; // the messages are the program's own, in one form
-    optind = 1;
+    optind = 0; // a parse from the start, wherever an earlier one stopped
+    std::string minimum_text;
+    std::string maximum_text;
     int letter;
-    while ((letter = getopt_long(argc, argv, ":0j:rx", long_options, nullptr)) != -1) {
+    while ((letter = getopt_long(argc, argv, short_options, option_table, nullptr)) != -1) {
         long count = 0;
         switch (letter) {
-        case '0':
+        case null_option:
             settings->null_terminated = true;
             break;
-        case 'j':
+        case jobs_option:
             if (!parse_count(optarg, 1, 4096, &count)) {
                 *problem = std::string("invalid number of jobs '") + optarg + "' (1 to 4096)";
                 return command::usage_error;
             }
             settings->jobs = static_cast<unsigned>(count);
             break;
-        case 'r':
+        case recursive_option:
             settings->recursive = true;
             break;
-        case 'x':
+        case one_file_system_option:
             settings->one_file_system = true;
             break;
         case format_option:
@@ -138,27 +84,29 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             break;
         case min_option:
         case max_option: {
+            const bool is_minimum = letter == min_option;
             double bound = 0;
-            if (!parse_bound(optarg, &bound)) {
-                *problem = std::string("invalid bound '") + optarg + "' for --" +
-                           (letter == min_option ? "min" : "max");
+            if (!parse_bits_per_byte(optarg, &bound)) {
+                *problem =
+                    invalid_value(optarg, is_minimum ? "--min" : "--max", bits_per_byte_range);
                 return command::usage_error;
             }
-            (letter == min_option ? settings->minimum : settings->maximum) = bound;
+            (is_minimum ? settings->minimum : settings->maximum) = bound;
+            (is_minimum ? minimum_text : maximum_text) = optarg;
             settings->bounded = true;
             break;
         }
         case blocks_option:
             if (!parse_block_size(optarg, &settings->block_size)) {
-                *problem = std::string("invalid block size '") + optarg + "' (bytes, or K, M, G)";
+                *problem = invalid_value(optarg, "--blocks", block_size_forms);
                 return command::usage_error;
             }
             settings->block_records = true;
             break;
         case regions_option: {
             double threshold = 0;
-            if (!parse_bound(optarg, &threshold)) {
-                *problem = std::string("invalid threshold '") + optarg + "' for --regions";
+            if (!parse_bits_per_byte(optarg, &threshold)) {
+                *problem = invalid_value(optarg, "--regions", bits_per_byte_range);
                 return command::usage_error;
             }
             settings->region_threshold = threshold;
@@ -181,16 +129,14 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             return command::help;
         case version_option:
             return command::version;
-        case ':':
-            if (!value_given_to_a_flag(argc, argv)) {
-                *problem = "option '" + option_named(argc, argv, optopt) + "' needs a value";
-                return command::usage_error;
-            }
-            [[fallthrough]];
         default:
-            *problem = "unknown option '" + option_named(argc, argv, optopt) + "'";
+            *problem = refused_option(argc, argv, optind, optopt, letter == ':', option_table);
             return command::usage_error;
         }
+    }
+    if (settings->minimum > settings->maximum) {
+        *problem = "--min '" + minimum_text + "' is above --max '" + maximum_text + "'";
+        return command::usage_error;
     }
     if (settings->null_terminated && settings->format != record_format::tsv) {
         *problem = "-0 writes the tsv format only";
@@ -210,32 +156,19 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
     return command::scan;
 }
 
+// What the records hold, after the options: their layout from the table of
+// fields.
+constexpr char bounds_help[] =
+    "--min and --max keep the records, of files, blocks or runs, within them.\n"
+    "Blocks are 4K unless --blocks says. Exit status: 0 when every path was\n"
+    "measured, 1 when one could not be, 2 for a bad command line.\n";
+
 std::string usage_text(const std::string &prog)
 {
     return "Usage: " + prog +
            " [OPTION]... [PATH]...\n"
            "Print the order-0 entropy of each file, in bits per byte, with the figures\n"
            "of entropy(1): one record a file. With no PATH, or PATH -, read standard input.\n"
-           "\n"
-           "  -r, --recursive        measure every regular file under each directory\n"
-           "  -x, --one-file-system  stay on each starting point's file system\n"
-           "  -j, --jobs=N           read N files at once (default: one a processor)\n"
-           "      --format=FORMAT    tsv (default), csv or json\n"
-           "  -0, --null             end records with NUL and write names raw (tsv)\n"
-           "      --digits=N         decimals of the entropy, 0 to 9 (default 2)\n"
-           "      --min=H            only files whose entropy is at least H\n"
-           "      --max=H            only files whose entropy is at most H\n"
-           "      --blocks=SIZE      one record a block of SIZE bytes, or K, M, G (4K)\n"
-           "      --regions=H        one record a run of blocks of entropy at least H\n"
-           "      --plot=FILE        draw the blocks' entropy in FILE, an SVG picture\n"
-           "      --chart            draw each file's blocks on a line, in place of records\n"
-           "      --ascii            draw the chart in ASCII characters\n"
-           "      --help             print this help and exit\n"
-           "      --version          print the version and exit\n"
-           "\n"
-           "A tsv record is ENTROPY<TAB>SAVING<TAB>SIZE<TAB>NAME; a block's holds\n"
-           "OFFSET<TAB>LENGTH in place of SIZE, a run's START<TAB>END, END one past it.\n"
-           "--min and --max keep the records, of files, blocks or runs, within them.\n"
-           "Blocks are 4K unless --blocks says. Exit status: 0 when every path was\n"
-           "measured, 1 when one could not be, 2 for a bad command line.\n";
+           "\n" +
+           options_help + "\n" + record_layout_text() + bounds_help;
 }

@@ -8,8 +8,9 @@ checked against the built programs and the table of targets:
                                                  entropy-scan's usage line, --help's first
   docs_check.py scan-messages SOURCE_DIR ENTROPY_SCAN
                                                  entropy-scan's messages of paths that fail
-  docs_check.py scan-options SOURCE_DIR ENTROPY_SCAN
-                                                 entropy-scan's options, --help's and the page's
+  docs_check.py scan-options BUILT_PAGE ENTROPY_SCAN
+                                                 entropy-scan's options, --help's and the built
+                                                 page's, names and descriptions
   docs_check.py release-files SOURCE_DIR VERSION the release's files and their architectures
 """
 import os
@@ -132,6 +133,17 @@ def scan_messages(source, program):
                 raise CheckFailed(f"the README does not give the reason {reason!r}")
             if f'"{reason}"' not in page:
                 raise CheckFailed(f"entropy-scan.1 does not give the reason {reason!r}")
+    # The refusals of options, each with the example that the documents give.
+    for argument in ("--foo", "--m", "--null=1", "--format", "-q", "-j"):
+        said = run(program, argument).split("\n", 1)[0]
+        refusal = said.removeprefix(f"{name}: ")
+        if refusal == said or f"`{refusal}`" not in readme:
+            raise CheckFailed(f"the README does not give the message {said!r} of {argument}")
+        if refusal not in page.splitlines():
+            raise CheckFailed(f"entropy-scan.1 does not give the message {said!r} of {argument}")
+    try_help = f"Try '{name} --help' for more information."
+    if f"`{try_help}`" not in readme or try_help not in page.splitlines():
+        raise CheckFailed(f"the README or entropy-scan.1 does not give {try_help!r}")
     # No file changes on cue: the reason is read from the program itself.
     changed = "file changed as it was read"
     if changed.encode() not in pathlib.Path(program).read_bytes():
@@ -142,29 +154,59 @@ def scan_messages(source, program):
         raise CheckFailed(f"entropy-scan.1 does not give the reason {changed!r}")
 
 
-def options(text):
-    return set(re.findall(r"(?<![\w-])(--?[A-Za-z0-9][\w-]*)", text))
-
-
-def scan_options(source, program):
-    result = subprocess.run([program, "--help"], capture_output=True, text=True, check=True)
-    helped = set()
-    for line in result.stdout.splitlines():
-        # An option's line: its names, then two spaces or more, then what it does.
-        found = re.match(r"\s+(-.*?)(?:\s{2,}|$)", line)
+def help_options(text):
+    """--help's options: each line of names, then two spaces or more and the
+    start of the description, whose lines under it, from the same column,
+    go on with it."""
+    described, names, column = {}, None, 0
+    for line in text.splitlines():
+        found = re.match(r"(\s+-.*?\s{2,})(\S.*)", line)
         if found:
-            helped |= options(found.group(1))
-    documented = set()
-    lines = page_lines(source, "entropy-scan.1.in")
-    section = ""
+            names, column = found.group(1).strip(), len(found.group(1))
+            described[names] = found.group(2)
+        elif names and line[:column].isspace() and line[column:column + 1].strip():
+            described[names] += " " + line[column:]
+        else:
+            names = None
+    return described
+
+
+def page_options(page):
+    """The OPTIONS section of a built manual page: each .TP's tag, then its
+    text as one line."""
+    described, names, section = {}, None, ""
+    lines = [roff_text(line) for line in pathlib.Path(page).read_text(encoding="utf-8").splitlines()]
     for previous, line in zip([""] + lines, lines):
         if line.startswith(".SH"):
-            section = line
-        elif section == ".SH OPTIONS" and previous in (".TP", ".TQ"):
-            documented |= options(line)
-    if helped != documented:
-        raise CheckFailed(f"entropy-scan --help gives {sorted(helped - documented)} that its manual "
-                          f"page does not, and the page {sorted(documented - helped)} that --help does not")
+            section, names = line, None
+        elif section != ".SH OPTIONS":
+            continue
+        elif previous == ".TP":
+            names = line
+            described[names] = []
+        elif line.startswith((".TP", ".PP")):
+            names = None
+        elif names:
+            described[names].append(line)
+    return {names: " ".join(text) for names, text in described.items()}
+
+
+def scan_options(page, program):
+    result = subprocess.run([program, "--help"], capture_output=True, text=True, check=True)
+    helped = help_options(result.stdout)
+    documented = page_options(page)
+    if helped.keys() != documented.keys():
+        raise CheckFailed(f"entropy-scan --help gives {sorted(helped.keys() - documented.keys())} "
+                          f"that its manual page does not, and the page "
+                          f"{sorted(documented.keys() - helped.keys())} that --help does not")
+    # The page opens each option with --help's description, whole, as a
+    # sentence, then may say more.
+    for names, description in helped.items():
+        sentence = description + "."
+        text = documented[names]
+        if text != sentence and not text.startswith(sentence + " "):
+            raise CheckFailed(f"entropy-scan.1 describes {names} as {text!r}, "
+                              f"not first as --help does, {description!r}")
 
 
 def release_files(source, version):

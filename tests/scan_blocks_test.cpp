@@ -125,10 +125,14 @@ const form_case form_cases[] = {
      {"--regions=1", "--blocks=3", "--format=json"},
      "{\"path\":\"f\",\"start\":3,\"end\":15,\"entropy\":3.02,\"saving\":62}\n"},
     {"regions_from_the_first_block", {"--regions=0.9", "--blocks=3"}, "3.32\t58\t0\t15\tf\n"},
-    // The threshold is met exactly by the unrounded figure of "aab".
-    {"regions_at_the_threshold", {"--regions=0x1.d62adep-1", "--blocks=3"}, "3.32\t58\t0\t15\tf\n"},
+    // The threshold is met exactly by the unrounded figure of "aab",
+    // 0x1.d62adep-1, and not by the next float, 0x1.d62adfp-1, both written
+    // as their exact decimals.
+    {"regions_at_the_threshold",
+     {"--regions=0.918295800685882568359375", "--blocks=3"},
+     "3.32\t58\t0\t15\tf\n"},
     {"regions_just_above_the_threshold",
-     {"--regions=0x1.d62adfp-1", "--blocks=3"},
+     {"--regions=0.9182958304882049560546875", "--blocks=3"},
      "3.02\t62\t3\t15\tf\n"},
     {"regions_none", {"--regions=1.6", "--blocks=3"}, ""},
     {"regions_within_bounds", {"--regions=1", "--blocks=3", "--max=3"}, ""},
@@ -232,6 +236,14 @@ std::string try_help(const std::string &problem)
     return "entropy-scan: " + problem + "\nTry 'entropy-scan --help' for more information.\n";
 }
 
+// The refusal of a block size names the forms taken.
+std::string invalid_size(const std::string &value)
+{
+    return "invalid value '" + value +
+           "' for --blocks (a whole number of bytes, or with k, K, KiB, M, MiB, G or GiB for "
+           "powers of 1024, kB, KB, MB or GB for powers of 1000)";
+}
+
 struct usage_case {
     const char *name;
     const char *option;
@@ -239,18 +251,20 @@ struct usage_case {
 };
 
 const usage_case usage_cases[] = {
-    {"zero_block_size", "--blocks=0", try_help("invalid block size '0' (bytes, or K, M, G)")},
-    {"negative_block_size", "--blocks=-4K",
-     try_help("invalid block size '-4K' (bytes, or K, M, G)")},
-    {"unknown_suffix", "--blocks=4T", try_help("invalid block size '4T' (bytes, or K, M, G)")},
-    {"lower_case_suffix", "--blocks=4k", try_help("invalid block size '4k' (bytes, or K, M, G)")},
-    {"suffix_alone", "--blocks=K", try_help("invalid block size 'K' (bytes, or K, M, G)")},
+    {"zero_block_size", "--blocks=0", try_help(invalid_size("0"))},
+    {"negative_block_size", "--blocks=-4K", try_help(invalid_size("-4K"))},
+    {"unknown_suffix", "--blocks=4T", try_help(invalid_size("4T"))},
+    {"lower_case_mebibytes", "--blocks=4m", try_help(invalid_size("4m"))},
+    {"suffix_alone", "--blocks=K", try_help(invalid_size("K"))},
     {"block_size_too_large", "--blocks=9223372036854775807K",
-     try_help("invalid block size '9223372036854775807K' (bytes, or K, M, G)")},
-    {"missing_block_size", "--blocks", try_help("option '--blocks' needs a value")},
+     try_help(invalid_size("9223372036854775807K"))},
+    {"missing_block_size", "--blocks", try_help("option '--blocks' requires an argument")},
     {"threshold_not_a_number", "--regions=high",
-     try_help("invalid threshold 'high' for --regions")},
-    {"infinite_threshold", "--regions=inf", try_help("invalid threshold 'inf' for --regions")},
+     try_help("invalid value 'high' for --regions (a decimal number from 0 to 8)")},
+    {"infinite_threshold", "--regions=inf",
+     try_help("invalid value 'inf' for --regions (a decimal number from 0 to 8)")},
+    {"threshold_above_eight", "--regions=8.5",
+     try_help("invalid value '8.5' for --regions (a decimal number from 0 to 8)")},
     {"plot_without_a_name", "--plot=", try_help("option '--plot' needs a file name")},
     {"ascii_without_chart", "--ascii", try_help("--ascii draws the --chart only")},
 };

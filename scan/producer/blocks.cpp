@@ -1,5 +1,7 @@
 #include "blocks.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -17,19 +19,21 @@ bool parse_block_size(std::string_view text, std::int64_t *bytes)
     if (digits == 0 || number == 0)
         return false;
 
+    struct unit {
+        std::string_view suffix;
+        std::int64_t bytes;
+    };
+    static constexpr unit units[] = {
+        {"", 1},        {"k", 1 << 10},   {"K", 1 << 10},      {"KiB", 1 << 10},
+        {"M", 1 << 20}, {"MiB", 1 << 20}, {"G", 1 << 30},      {"GiB", 1 << 30},
+        {"kB", 1000},   {"KB", 1000},     {"MB", 1000 * 1000}, {"GB", 1000 * 1000 * 1000},
+    };
     const std::string_view suffix = text.substr(digits);
-    int shift = 0;
-    if (suffix == "K" || suffix == "KiB")
-        shift = 10;
-    else if (suffix == "M" || suffix == "MiB")
-        shift = 20;
-    else if (suffix == "G" || suffix == "GiB")
-        shift = 30;
-    else if (!suffix.empty())
+    const unit *found = std::find_if(std::begin(units), std::end(units),
+                                     [&](const unit &u) { return u.suffix == suffix; });
+    if (found == std::end(units) || number > largest / found->bytes)
         return false;
-    if (number > (largest >> shift))
-        return false;
-    *bytes = number << shift;
+    *bytes = number * found->bytes;
     return true;
 }
 

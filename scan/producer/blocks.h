@@ -11,10 +11,16 @@
 
 #include "entropy.h"
 
-// A block size as written on the command line: decimal digits, then
-// nothing (bytes) or one of K, M, G or KiB, MiB, GiB, powers of 1024. It is
+// A block size as written on the command line, as dd and GNU coreutils
+// read it: decimal digits, then nothing (bytes), k, K or KiB, M or MiB, G
+// or GiB (powers of 1024), or kB or KB, MB, GB (powers of 1000). It is
 // more than 0 and fits std::int64_t; anything else is refused.
 bool parse_block_size(std::string_view text, std::int64_t *bytes);
+
+// The forms that parse_block_size takes, for its refusal.
+inline constexpr char block_size_forms[] =
+    "a whole number of bytes, or with k, K, KiB, M, MiB, G or GiB for powers of 1024, "
+    "kB, KB, MB or GB for powers of 1000";
 
 // The block of a file's bytes from offset, length bytes long.
 struct block {
