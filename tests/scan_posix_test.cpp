@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -103,6 +104,51 @@ TEST_F(ScanPosix, LeavesAFifoOutOfTheChart)
         (outcome{"aab (3 B)\n" + lowest + "\n",
                  "entropy-scan: fifo: size not known before reading: left out of the chart\n", 0}));
 }
+
+// The chart at any width that COLUMNS sets, from one column up to one far
+// beyond any terminal, which is capped: the heading is the name alone
+// where the size leaves it no room.
+struct chart_width_case {
+    const char *name;
+    const char *columns;
+    std::size_t width;
+    const char *file_heading;
+    const char *empty_heading;
+};
+
+const chart_width_case chart_width_cases[] = {
+    {"one", "1", 1, "\u2026", "\u2026"},
+    {"two", "2", 2, "\u2026e", "\u2026y"},
+    {"five", "5", 5, "\u2026file", "empty"},
+    {"room_for_the_size", "10", 10, "\u2026ile (2 B)", "\u2026pty (0 B)"},
+    {"far_beyond_a_terminal", "2000000000", 4096, "a_file (2 B)", "empty (0 B)"},
+};
+
+class ScanChartWidth : public ScanPosix, public testing::WithParamInterface<chart_width_case> {};
+
+TEST_P(ScanChartWidth, FitsTheChartToTheWidth)
+{
+    const chart_width_case &c = GetParam();
+    write("a_file", "x\n");
+    write("empty", "");
+    std::string chart;
+    for (std::size_t column = 0; column < c.width; ++column)
+        chart += "\u2582";
+    const char *const before = std::getenv("COLUMNS");
+    const std::string saved = before != nullptr ? before : "";
+    ASSERT_EQ(setenv("COLUMNS", c.columns, 1), 0);
+    const outcome result = run({"entropy-scan", "--chart", "a_file", "empty"});
+    if (before != nullptr)
+        setenv("COLUMNS", saved.c_str(), 1);
+    else
+        unsetenv("COLUMNS");
+    EXPECT_EQ(result, (outcome{std::string(c.file_heading) + "\n" + chart + "\n" + c.empty_heading +
+                                   "\n" + std::string(c.width, ' ') + "\n",
+                               "", 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ScanChartWidth, testing::ValuesIn(chart_width_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 // No path and "-" read the standard input, "-" as many times as it is
 // named; once read to its end, it gives nothing more.
