@@ -171,6 +171,40 @@ TEST_F(ScanPosix, ReadsTheStandardInput)
     close(saved);
 }
 
+// With the standard input closed, "-" is no other file, whatever the jobs:
+// neither the file named before it, which the walk opens first, nor those
+// of the tree after it, which the jobs open as the first is closed.
+class ScanClosedInput : public ScanPosix, public testing::WithParamInterface<const char *> {};
+
+TEST_P(ScanClosedInput, ReadsNoOtherFileForTheStandardInput)
+{
+    write("first", "hello world\n");
+    make_directory("tree");
+    std::string tree_records;
+    for (int i = 100; i < 200; ++i) {
+        const std::string name = "tree/" + std::to_string(i);
+        write(name.c_str(), "aab");
+        tree_records += aab_record + name + "\n";
+    }
+    EXPECT_EQ(run_tool_prepared({"entropy-scan", "-r", "-j", GetParam(), "first", "-", "tree"},
+                                dir_, [] { close(STDIN_FILENO); }),
+              (outcome{"3.02\t62\t12\tfirst\n" + tree_records,
+                       std::string("entropy-scan: -: ") + std::strerror(EBADF) + "\n", 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ScanClosedInput, testing::Values("1", "4", "16"));
+
+// With standard output closed, no file read takes its place to be written
+// to: the records fail as for a closed stream.
+TEST_F(ScanPosix, ReportsAClosedStandardOutput)
+{
+    write("f1", "aab");
+    EXPECT_EQ(
+        run_tool_prepared({"entropy-scan", "f1"}, dir_, [] { close(STDOUT_FILENO); }),
+        (outcome{"", std::string("entropy-scan: standard output: ") + std::strerror(EBADF) + "\n",
+                 1}));
+}
+
 // Removes a tree too deep for paths, one descriptor a level.
 void remove_deep_tree(int parent, const char *name)
 {

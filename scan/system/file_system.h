@@ -36,6 +36,12 @@ struct directory_entry {
     entry_hint hint;
 };
 
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
+// closed, with the access that fails as a closed one does (0 for writing
+// only, 1 and 2 for reading only), so that no file opened later takes its
+// place. Nothing to do on Windows, whose handles are not numbered so.
+void fill_closed_standard_descriptors();
+
 // Opens a path named on the command line for reading, as a plain open does:
 // symbolic links followed, a FIFO or a device waited on and read like a file.
 // Never makes a terminal the controlling one; the handle is not inherited.

@@ -71,6 +71,18 @@ auto modified_nanoseconds(const Status &status, long) -> decltype(status.st_mtim
 
 } // namespace
 
+void fill_closed_standard_descriptors()
+{
+    for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(standard, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor, which is this one, the lower being open.
+        const int fd = open("/dev/null", standard == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (fd >= 0 && fd != standard)
+            close(fd);
+    }
+}
+
 int open_path(const std::string &path, system_handle *handle)
 {
     int fd;

@@ -235,6 +235,8 @@ DWORD read_size(std::size_t size)
 
 } // namespace
 
+void fill_closed_standard_descriptors() {}
+
 int open_path(const std::string &path, system_handle *handle)
 {
     std::wstring wide;
