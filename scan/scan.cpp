@@ -562,7 +562,8 @@ void ordered_scan::check_unchanged(slot &done)
     if (error == 0 && (after.size != before.size || after.modified != before.modified))
         error = file_changed;
     // A size of 0 is what /proc gives for files that do hold bytes.
-    if (error == 0 && before.size != 0 && read != before.size)
+    if (error == 0 && before.size != 0 && read != before.size &&
+        !on_pseudo_file_system(done.item.file))
         error = file_changed;
     if (error == 0 && done.split) {
         unsigned char beyond;

@@ -273,19 +273,28 @@ TEST_F(ScanPosix, ReportsAReadErrorOnLinux)
                  std::string("entropy-scan: /proc/self/mem: ") + std::strerror(EIO) + "\n", 1}));
 }
 
-// A file of /sys says it holds 4096 bytes and gives fewer, as a file that
-// shrank while read would.
-TEST_F(ScanPosix, ReportsAFileThatGaveLessThanItsSizeOnLinux)
+// A file of /sys says it holds 4096 bytes and gives fewer; one of /proc
+// says 0. Either is measured as entropy measures it, as read.
+class ScanPseudoFileOnLinux : public ScanPosix, public testing::WithParamInterface<const char *> {};
+
+TEST_P(ScanPseudoFileOnLinux, MeasuresItAsEntropyDoes)
 {
-    const char *attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
+    const char *file = GetParam();
     struct stat status;
-    if (stat(attribute, &status) != 0 || status.st_size != 4096)
-        GTEST_SKIP() << attribute << " is not a 4096-byte attribute here";
-    EXPECT_EQ(
-        run({"entropy-scan", attribute}),
-        (outcome{"", std::string("entropy-scan: ") + attribute + ": file changed as it was read\n",
-                 1}));
+    if (stat(file, &status) != 0)
+        GTEST_SKIP() << file << " is not here";
+    const outcome reference = run_reference({"entropy", file}, dir_);
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string before_size = "le fichier fait ";
+    const std::size_t size = std::stoul(reference.out.substr(before_size.size()));
+    EXPECT_EQ(run({"entropy-scan", file}),
+              (outcome{record_from_report(reference.out, size, file), "", 0}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ScanPseudoFileOnLinux,
+                         testing::Values("/sys/kernel/mm/transparent_hugepage/enabled",
+                                         "/sys/devices/system/cpu/online",
+                                         "/proc/sys/kernel/ostype"));
 
 // Where the first process is another user's in all but name, as in a
 // container, even root may not read its environment or list its mapped

@@ -79,6 +79,13 @@ int read_next(system_handle handle, unsigned char *buffer, std::size_t size, std
 int read_at(system_handle handle, std::int64_t offset, unsigned char *buffer, std::size_t size,
             std::size_t *length);
 
+// Whether the open file or directory lies on a pseudo file system, one
+// that the kernel makes up as it is read (procfs, sysfs, debugfs, cgroup
+// and the like): its sizes are no byte counts, and its trees may hold files
+// that never end. Told by the file system's type on Linux; false elsewhere,
+// and where the type cannot be read.
+bool on_pseudo_file_system(system_handle handle);
+
 // Closes a handle that open_path, open_entry or open_directory_entry gave.
 void close_handle(system_handle handle);
 

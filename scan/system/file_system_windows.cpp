@@ -386,6 +386,11 @@ int read_at(system_handle handle, std::int64_t offset, unsigned char *buffer, st
     return read_result(error, got, length);
 }
 
+bool on_pseudo_file_system(system_handle)
+{
+    return false;
+}
+
 void close_handle(system_handle handle)
 {
     open_file *file = &file_of(handle);
