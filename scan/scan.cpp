@@ -483,7 +483,8 @@ bool ordered_scan::finish(slot &done)
             output_error_ = errno;
             return false;
         }
-        report(item.name, error);
+        error == pseudo_file_system ? note(item.name, pseudo_file_system_note)
+                                    : report(item.name, error);
         return true;
     }
     if (viewing_)

@@ -296,10 +296,73 @@ INSTANTIATE_TEST_SUITE_P(Files, ScanPseudoFileOnLinux,
                                          "/sys/devices/system/cpu/online",
                                          "/proc/sys/kernel/ostype"));
 
+// A file system mounted in the tree for one test, unmounted after it.
+class MountedFileSystem {
+public:
+    MountedFileSystem(const std::string &type, const std::string &where)
+        : where_(where),
+          mounted_(
+              std::system(
+                  ("mount -t " + type + " " + type + " '" + where + "' 2>/dev/null").c_str()) == 0)
+    {
+    }
+    ~MountedFileSystem()
+    {
+        if (mounted_)
+            EXPECT_EQ(std::system(("umount '" + where_ + "'").c_str()), 0);
+    }
+    MountedFileSystem(const MountedFileSystem &) = delete;
+    MountedFileSystem &operator=(const MountedFileSystem &) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string where_;
+    bool mounted_;
+};
+
+// A walk never enters a pseudo file system, whose files may never end:
+// met inside the walk, it is left out without a word, as -x leaves out a
+// mount point; named with -r, it is left out with a note, but no failure.
+// Another file system, such as tmpfs, is walked.
+class ScanPseudoFileSystemOnLinux : public ScanPosix,
+                                    public testing::WithParamInterface<const char *> {};
+
+TEST_P(ScanPseudoFileSystemOnLinux, LeavesItOutOfTheWalk)
+{
+    make_directory("tree");
+    make_directory("tree/mounted");
+    write("tree/a", "aab");
+    write("tree/z", "aab");
+    const MountedFileSystem mount(GetParam(), at("tree/mounted"));
+    if (!mount.mounted())
+        GTEST_SKIP() << "no " << GetParam() << " can be mounted here";
+    EXPECT_EQ(run({"entropy-scan", "-r", "tree"}),
+              (outcome{aab_record + "tree/a\n" + aab_record + "tree/z\n", "", 0}));
+    EXPECT_EQ(
+        run({"entropy-scan", "-r", "tree/mounted", "tree/a"}),
+        (outcome{aab_record + "tree/a\n",
+                 "entropy-scan: tree/mounted: pseudo file system: left out of the walk\n", 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ScanPseudoFileSystemOnLinux, testing::Values("proc", "sysfs"));
+
+TEST_F(ScanPosix, WalksIntoAnotherFileSystemOnLinux)
+{
+    make_directory("tree");
+    make_directory("tree/mounted");
+    write("tree/a", "aab");
+    const MountedFileSystem mount("tmpfs", at("tree/mounted"));
+    if (!mount.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    write("tree/mounted/inside", "aab");
+    EXPECT_EQ(run({"entropy-scan", "-r", "tree"}),
+              (outcome{aab_record + "tree/a\n" + aab_record + "tree/mounted/inside\n", "", 0}));
+}
+
 // Where the first process is another user's in all but name, as in a
 // container, even root may not read its environment or list its mapped
-// files: a file that cannot be opened, and a directory of a walk that
-// cannot be listed, each a message, the walk going on.
+// files: a file that cannot be opened is a message, the others measured.
+// Its directory is not walked at all, /proc being a pseudo file system.
 TEST_F(ScanPosix, ReportsWhatRootMayNotReadOnLinux)
 {
     const int file = open("/proc/1/environ", O_RDONLY);
@@ -323,13 +386,9 @@ TEST_F(ScanPosix, ReportsWhatRootMayNotReadOnLinux)
         (outcome{aab_record + "aab\n",
                  std::string("entropy-scan: /proc/1/environ: ") + std::strerror(file_error) + "\n",
                  1}));
-    const outcome walked = run({"entropy-scan", "-r", "/proc/1", "aab"});
-    EXPECT_EQ(walked.status, 1);
-    EXPECT_NE(walked.err.find(std::string("entropy-scan: /proc/1/map_files: ") +
-                              std::strerror(directory_error) + "\n"),
-              std::string::npos);
-    EXPECT_NE(walked.out.find("\t/proc/1/status\n"), std::string::npos);
-    EXPECT_EQ(walked.out.substr(walked.out.size() - aab_record.size() - 4), aab_record + "aab\n");
+    EXPECT_EQ(run({"entropy-scan", "-r", "/proc/1", "aab"}),
+              (outcome{aab_record + "aab\n",
+                       "entropy-scan: /proc/1: pseudo file system: left out of the walk\n", 0}));
 }
 
 } // namespace

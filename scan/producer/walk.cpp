@@ -90,6 +90,11 @@ bool walker::start(const std::string &path, scan_item *item)
     file_status status;
     error = query_status(file, &status);
     if (error == 0 && status.kind == file_kind::directory) {
+        if (recursive_ && on_pseudo_file_system(file)) {
+            close_handle(file);
+            *item = failed(path, pseudo_file_system);
+            return true;
+        }
         if (recursive_) {
             root_device_ = status.device;
             return push(file, status, path, path, item);
@@ -111,7 +116,7 @@ bool walker::start(const std::string &path, scan_item *item)
 }
 
 // Enters the directory name of the top directory, unless it is not one (any
-// more) or lies on another file system under -x.
+// more), lies on another file system under -x, or on a pseudo file system.
 bool walker::enter(const std::string &name, scan_item *item)
 {
     const directory &parent = stack_.back();
@@ -131,7 +136,9 @@ bool walker::enter(const std::string &name, scan_item *item)
         *item = failed(std::move(path), error);
         return true;
     }
-    if (one_file_system_ && status.device != root_device_) {
+    // Only where a file system begins is its type asked for.
+    if ((one_file_system_ && status.device != root_device_) ||
+        (status.device != parent.device && on_pseudo_file_system(handle))) {
         close_handle(handle);
         return false;
     }

@@ -16,6 +16,10 @@
 // The two failures that no errno value names.
 inline constexpr int file_changed = -1;      // its size or time moved as it was read
 inline constexpr int directory_changed = -2; // another directory stood at its name on return
+// No failure but a note: a starting directory on a pseudo file system,
+// which a walk never enters, as its files may never end.
+inline constexpr int pseudo_file_system = -3;
+inline constexpr const char *pseudo_file_system_note = "pseudo file system: left out of the walk";
 
 // An open directory of the walk, shared with the files met in it until each
 // is opened: closed when the last lets go.
