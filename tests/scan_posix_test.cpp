@@ -223,12 +223,15 @@ void remove_deep_tree(int parent, const char *name)
     }
 }
 
-// 10,000 levels: paths of 20,000 bytes, past PATH_MAX, and more levels than
-// descriptors may be open. The walk keeps no stack frame a level, and
-// comes back up through every level to the files above.
-TEST_F(ScanPosix, WalksATree10000LevelsDeep)
+// 10,000 and 20,000 levels: paths of 20,000 and 40,000 bytes, past
+// PATH_MAX, and more levels than descriptors may be open. The walk keeps no
+// stack frame a level, nor a path a level, and comes back up through every
+// level to the files above.
+class ScanDeepTree : public ScanPosix, public testing::WithParamInterface<int> {};
+
+TEST_P(ScanDeepTree, WalksEveryLevel)
 {
-    const int levels = 10000;
+    const int levels = GetParam();
     int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     std::string deepest = "d";
@@ -252,6 +255,8 @@ TEST_F(ScanPosix, WalksATree10000LevelsDeep)
     remove_deep_tree(top, "d");
     close(top);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, ScanDeepTree, testing::Values(10000, 20000));
 
 // Files of /proc say they hold 0 bytes and give some: measured as read.
 TEST_F(ScanPosix, MeasuresAFileOfProcOnLinux)

@@ -8,11 +8,18 @@
 namespace {
 
 // "dir" and "a" give "dir/a"; "dir/" gives "dir/a" too, as find does.
+void append_name(std::string *path, const std::string &name)
+{
+    if (path->empty() || path->back() != '/')
+        *path += '/';
+    *path += name;
+}
+
 std::string joined(const std::string &path, const std::string &name)
 {
-    if (!path.empty() && path.back() == '/')
-        return path + name;
-    return path + '/' + name;
+    std::string whole = path;
+    append_name(&whole, name);
+    return whole;
 }
 
 scan_item failed(std::string name, int error)
@@ -65,7 +72,7 @@ bool walker::next(scan_item *item)
         }
         // A file, or what could not be told: the job that reads it opens it.
         *item = scan_item{};
-        item->name = joined(top.path, entry.name);
+        item->name = joined(path_, entry.name);
         item->directory = top.handle;
         item->entry = entry.name;
         return true;
@@ -97,7 +104,8 @@ bool walker::start(const std::string &path, scan_item *item)
         }
         if (recursive_) {
             root_device_ = status.device;
-            return push(file, status, path, path, item);
+            path_ = path;
+            return push(file, status, path, 0, item);
         }
         error = EISDIR;
     }
@@ -120,20 +128,19 @@ bool walker::start(const std::string &path, scan_item *item)
 bool walker::enter(const std::string &name, scan_item *item)
 {
     const directory &parent = stack_.back();
-    std::string path = joined(parent.path, name);
     system_handle handle;
     int error = open_directory_entry(parent.handle->handle, name, &handle);
     if (error == ELOOP || error == ENOTDIR)
         return false;
     if (error != 0) {
-        *item = failed(std::move(path), error);
+        *item = failed(joined(path_, name), error);
         return true;
     }
     file_status status;
     error = query_status(handle, &status);
     if (error != 0) {
         close_handle(handle);
-        *item = failed(std::move(path), error);
+        *item = failed(joined(path_, name), error);
         return true;
     }
     // Only where a file system begins is its type asked for.
@@ -142,22 +149,27 @@ bool walker::enter(const std::string &name, scan_item *item)
         close_handle(handle);
         return false;
     }
-    return push(handle, status, std::move(path), name, item);
+    const std::size_t parent_length = path_.size();
+    append_name(&path_, name);
+    return push(handle, status, name, parent_length, item);
 }
 
-bool walker::push(system_handle opened, const file_status &status, std::string path,
-                  std::string name, scan_item *item)
+// Lists the directory opened at path_ and makes it the top, or fails with
+// path_ back at parent_length.
+bool walker::push(system_handle opened, const file_status &status, std::string name,
+                  std::size_t parent_length, scan_item *item)
 {
     auto handle = std::make_shared<const open_directory>(opened);
     std::vector<directory_entry> entries;
     const int error = list_directory(opened, &entries);
     if (error != 0) {
-        *item = failed(std::move(path), error);
+        *item = failed(path_, error);
+        path_.resize(parent_length);
         return true;
     }
     std::sort(entries.begin(), entries.end(),
               [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
-    stack_.push_back({std::move(handle), std::move(path), std::move(name), status.device,
+    stack_.push_back({std::move(handle), path_.size(), std::move(name), status.device,
                       status.identity, std::move(entries)});
     open_levels_.push_back(stack_.size() - 1);
     close_extra_handles();
@@ -182,8 +194,9 @@ bool walker::reopen(scan_item *item)
                 error = directory_changed;
         }
         if (error != 0) {
-            *item = failed(here.path, error);
+            *item = failed(path_.substr(0, here.path_length), error);
             stack_.resize(level);
+            path_.resize(stack_.back().path_length);
             return true;
         }
         open_levels_.push_back(level);
@@ -197,6 +210,7 @@ void walker::pop()
     if (open_levels_.back() == stack_.size() - 1)
         open_levels_.pop_back();
     stack_.pop_back();
+    path_.resize(stack_.empty() ? 0 : stack_.back().path_length);
 }
 
 // Past the limit, one handle is closed among those above the deepest half:

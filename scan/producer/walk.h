@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,8 +73,8 @@ public:
 private:
     struct directory {
         std::shared_ptr<const open_directory> handle; // while its level is in open_levels_
-        std::string path; // as shown: the starting path joined with the names
-        std::string name; // its name in its parent
+        std::size_t path_length;                      // of path_ up to its own name
+        std::string name;                             // its name in its parent
         std::uint64_t device;
         std::uint64_t identity;
         std::vector<directory_entry> entries; // sorted
@@ -82,8 +83,8 @@ private:
 
     bool start(const std::string &path, scan_item *item);
     bool enter(const std::string &name, scan_item *item);
-    bool push(system_handle opened, const file_status &status, std::string path, std::string name,
-              scan_item *item);
+    bool push(system_handle opened, const file_status &status, std::string name,
+              std::size_t parent_length, scan_item *item);
     bool reopen(scan_item *item);
     void pop();
     void close_extra_handles();
@@ -93,7 +94,11 @@ private:
     bool recursive_;
     bool one_file_system_;
     std::uint64_t root_device_ = 0;
-    std::vector<directory> stack_;
+    // The path of the top directory as shown, the starting path joined with
+    // the names: each level keeps its length only, so that memory grows
+    // with the depth, not with its square.
+    std::string path_;
+    std::deque<directory> stack_;          // grows without moving the levels
     std::vector<std::size_t> open_levels_; // of stack_, whose handles are open, in order
 };
 
