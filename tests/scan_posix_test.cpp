@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -205,21 +206,34 @@ TEST_F(ScanPosix, ReportsAClosedStandardOutput)
                  1}));
 }
 
-// Removes a tree too deep for paths, one descriptor a level.
+// Removes a tree too deep for paths, each pass the deepest levels that it
+// may hold open, one descriptor a level.
 void remove_deep_tree(int parent, const char *name)
 {
-    std::vector<int> levels{parent};
-    for (;;) {
-        const int fd = openat(levels.back(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-        if (fd < 0)
-            break;
-        unlinkat(fd, "file", 0);
-        levels.push_back(fd);
-    }
-    while (levels.size() > 1) {
-        close(levels.back());
-        levels.pop_back();
-        unlinkat(levels.back(), name, AT_REMOVEDIR);
+    const std::size_t most_open = 1000;
+    for (bool whole = false; !whole;) {
+        std::deque<int> levels{parent};
+        whole = true;
+        for (;;) {
+            const int fd = openat(levels.back(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            if (fd < 0)
+                break;
+            levels.push_back(fd);
+            if (levels.size() > most_open) {
+                if (levels.front() != parent)
+                    close(levels.front());
+                levels.pop_front();
+                whole = false;
+            }
+        }
+        unlinkat(levels.back(), "file", 0);
+        while (levels.size() > 1) {
+            close(levels.back());
+            levels.pop_back();
+            unlinkat(levels.back(), name, AT_REMOVEDIR);
+        }
+        if (levels.front() != parent)
+            close(levels.front());
     }
 }
 
