@@ -38,7 +38,7 @@ constexpr std::int64_t split_size = std::int64_t{16} << 20;
 constexpr std::int64_t part_size = std::int64_t{4} << 20;
 // Items in flight each hold an open file: the window stays well inside the
 // usual limit of 1024 descriptors, beside the walk's own.
-constexpr std::size_t most_items_in_flight = 256;
+const std::size_t most_items_in_flight = split_open_files(open_file_limit()).files_in_flight;
 
 struct slot {
     scan_item item;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -205,6 +207,43 @@ TEST_F(ScanPosix, ReportsAClosedStandardOutput)
         (outcome{"", std::string("entropy-scan: standard output: ") + std::strerror(EBADF) + "\n",
                  1}));
 }
+
+// Under a limit of 8 open files, three of them the standard streams, every
+// file of a tree 40 levels deep and 50 files wide is measured, in the same
+// records as without the limit, for any number of jobs: the walk and the
+// files in flight share what the limit leaves.
+class ScanOpenFileLimit : public ScanPosix, public testing::WithParamInterface<const char *> {};
+
+TEST_P(ScanOpenFileLimit, MeasuresEveryFile)
+{
+    if (!std::vector<const char *>{ENTROPY_EMULATOR}.empty())
+        GTEST_SKIP() << "the emulator's own files count against the limit";
+    std::string directory = "tree";
+    make_directory(directory.c_str());
+    for (int level = 0; level < 40; ++level) {
+        for (int i = 0; i < 50; ++i) {
+            const std::string name = directory + "/f" + std::to_string(i);
+            write(name.c_str(), std::string(static_cast<std::size_t>(level + i), 'x') + "ab");
+        }
+        directory += "/d" + std::to_string(level);
+        make_directory(directory.c_str());
+    }
+    const std::vector<const char *> argv{"entropy-scan", "-r", "-j", GetParam(), "tree"};
+    const outcome unlimited = run(argv);
+    ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+    ASSERT_EQ(std::count(unlimited.out.begin(), unlimited.out.end(), '\n'), 2000);
+    EXPECT_EQ(run_tool_prepared(argv, dir_,
+                                [] {
+                                    // Only the standard streams stay open.
+                                    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
+                                        close(fd);
+                                    const rlimit eight{8, 8};
+                                    setrlimit(RLIMIT_NOFILE, &eight);
+                                }),
+              unlimited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ScanOpenFileLimit, testing::Values("1", "4", "16"));
 
 // Removes a tree too deep for paths, each pass the deepest levels that it
 // may hold open, one descriptor a level.

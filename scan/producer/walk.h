@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_system.h"
+#include "open_file_budget.h"
 #include "settings.h"
 
 // The two failures that no errno value names.
@@ -56,11 +57,12 @@ opening open_walked_file(scan_item *item);
 
 class walker {
 public:
-    // The most directories of the walk whose handles stay open: the root,
+    // The most directories of the walk whose handles stay open, where the
+    // limit of open files allows as many (open_file_budget.h): the root,
     // the deepest half, and others spread over the levels between, the
     // first closed being the root's child. The others are opened again on
     // the way back up, from the nearest open one.
-    static constexpr std::size_t open_directories = 64;
+    static constexpr std::size_t open_directories = most_directory_handles;
 
     walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system);
     ~walker();
@@ -83,16 +85,18 @@ private:
 
     bool start(const std::string &path, scan_item *item);
     bool enter(const std::string &name, scan_item *item);
-    bool push(system_handle opened, const file_status &status, std::string name,
-              std::size_t parent_length, scan_item *item);
+    bool push(system_handle opened, const file_status &status, std::string name, scan_item *item);
     bool reopen(scan_item *item);
     void pop();
     void close_extra_handles();
+    void close_reopenable_handles();
+    template <typename Open> int with_room(Open open);
 
     const std::vector<std::string> &paths_;
     std::size_t next_path_ = 0;
     bool recursive_;
     bool one_file_system_;
+    std::size_t handles_kept_; // open_directories or fewer, as the limit allows
     std::uint64_t root_device_ = 0;
     // The path of the top directory as shown, the starting path joined with
     // the names: each level keeps its length only, so that memory grows

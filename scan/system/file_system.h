@@ -95,6 +95,11 @@ bool error_is_terminal();
 // The columns of the terminal that standard output is, or 0 when it is none.
 int terminal_width();
 
+// The most files the program may have open at once: the soft limit of
+// open descriptors on POSIX systems; on Windows, whose handles have no such
+// limit, the largest number.
+std::size_t open_file_limit();
+
 // The number of processors the program may run on, at least 1.
 unsigned processor_count();
 

@@ -404,6 +404,11 @@ bool error_is_terminal()
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+std::size_t open_file_limit()
+{
+    return SIZE_MAX;
+}
+
 unsigned processor_count()
 {
     DWORD_PTR process_mask = 0;
