@@ -366,8 +366,9 @@ public:
     }
     ~MountedFileSystem()
     {
-        if (mounted_)
+        if (mounted_) {
             EXPECT_EQ(std::system(("umount '" + where_ + "'").c_str()), 0);
+        }
     }
     MountedFileSystem(const MountedFileSystem &) = delete;
     MountedFileSystem &operator=(const MountedFileSystem &) = delete;
