@@ -216,8 +216,6 @@ class ScanOpenFileLimit : public ScanPosix, public testing::WithParamInterface<c
 
 TEST_P(ScanOpenFileLimit, MeasuresEveryFile)
 {
-    if (!std::vector<const char *>{ENTROPY_EMULATOR}.empty())
-        GTEST_SKIP() << "the emulator's own files count against the limit";
     std::string directory = "tree";
     make_directory(directory.c_str());
     for (int level = 0; level < 40; ++level) {

@@ -93,11 +93,16 @@ bool walker::next(scan_item *item)
                 return true;
             continue;
         }
+        // The top's handle was closed to stay within the limit: on the way
+        // back up, or as a listing below it failed.
+        if (open_levels_.back() != stack_.size() - 1) {
+            if (reopen(item))
+                return true;
+            continue;
+        }
         directory &top = stack_.back();
         if (top.next == top.entries.size()) {
             pop();
-            if (!stack_.empty() && open_levels_.back() != stack_.size() - 1 && reopen(item))
-                return true;
             continue;
         }
         const directory_entry &entry = top.entries[top.next++];
