@@ -28,6 +28,8 @@ int print(const std::string &prog, const std::string &text)
 
 int main(int argc, char *argv[])
 {
+    // Before any file is opened, so that none takes a standard stream's place.
+    fill_closed_standard_descriptors();
     // With no name to go by, messages still need one.
     const std::string prog = argc > 0 && argv[0][0] != '\0' ? argv[0] : "entropy-scan";
     prepare_standard_streams();

@@ -47,11 +47,11 @@ int chart_width()
     int width = terminal_width();
     if (width <= 0) {
         const char *columns = std::getenv("COLUMNS");
-        width = columns != nullptr ? std::atoi(columns) : 0;
+        width = columns != nullptr ? width_from_columns(columns) : 0;
     }
     if (width <= 0)
         width = 80;
-    return std::min(width, most_columns);
+    return std::min(width, most_chart_width);
 }
 
 // The plot, to the file named, which it replaces.

@@ -13,6 +13,19 @@
 #include <string>
 #include <vector>
 
+// entropy's report holds "de E bits par octet" and "de P %": taken from it,
+// they make the record that entropy-scan must print.
+inline std::string record_from_report(const std::string &report, std::size_t size, const char *name)
+{
+    const std::string before_entropy = "une entropie de ";
+    const std::size_t start = report.find(before_entropy) + before_entropy.size();
+    const std::string figure = report.substr(start, report.find(' ', start) - start);
+    const std::size_t percent_end = report.rfind(" %");
+    const std::size_t percent_start = report.rfind(' ', percent_end - 1) + 1;
+    return figure + "\t" + report.substr(percent_start, percent_end - percent_start) + "\t" +
+           std::to_string(size) + "\t" + name + "\n";
+}
+
 class Scan : public testing::Test {
 protected:
     void SetUp() override

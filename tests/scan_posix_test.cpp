@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -107,6 +111,51 @@ TEST_F(ScanPosix, LeavesAFifoOutOfTheChart)
                  "entropy-scan: fifo: size not known before reading: left out of the chart\n", 0}));
 }
 
+// The chart at any width that COLUMNS sets, from one column up to one far
+// beyond any terminal, which is capped: the heading is the name alone
+// where the size leaves it no room.
+struct chart_width_case {
+    const char *name;
+    const char *columns;
+    std::size_t width;
+    const char *file_heading;
+    const char *empty_heading;
+};
+
+const chart_width_case chart_width_cases[] = {
+    {"one", "1", 1, "\u2026", "\u2026"},
+    {"two", "2", 2, "\u2026e", "\u2026y"},
+    {"five", "5", 5, "\u2026file", "empty"},
+    {"room_for_the_size", "10", 10, "\u2026ile (2 B)", "\u2026pty (0 B)"},
+    {"far_beyond_a_terminal", "2000000000", 4096, "a_file (2 B)", "empty (0 B)"},
+};
+
+class ScanChartWidth : public ScanPosix, public testing::WithParamInterface<chart_width_case> {};
+
+TEST_P(ScanChartWidth, FitsTheChartToTheWidth)
+{
+    const chart_width_case &c = GetParam();
+    write("a_file", "x\n");
+    write("empty", "");
+    std::string chart;
+    for (std::size_t column = 0; column < c.width; ++column)
+        chart += "\u2582";
+    const char *const before = std::getenv("COLUMNS");
+    const std::string saved = before != nullptr ? before : "";
+    ASSERT_EQ(setenv("COLUMNS", c.columns, 1), 0);
+    const outcome result = run({"entropy-scan", "--chart", "a_file", "empty"});
+    if (before != nullptr)
+        setenv("COLUMNS", saved.c_str(), 1);
+    else
+        unsetenv("COLUMNS");
+    EXPECT_EQ(result, (outcome{std::string(c.file_heading) + "\n" + chart + "\n" + c.empty_heading +
+                                   "\n" + std::string(c.width, ' ') + "\n",
+                               "", 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ScanChartWidth, testing::ValuesIn(chart_width_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
 // No path and "-" read the standard input, "-" as many times as it is
 // named; once read to its end, it gives nothing more.
 TEST_F(ScanPosix, ReadsTheStandardInput)
@@ -128,30 +177,119 @@ TEST_F(ScanPosix, ReadsTheStandardInput)
     close(saved);
 }
 
-// Removes a tree too deep for paths, one descriptor a level.
+// With the standard input closed, "-" is no other file, whatever the jobs:
+// neither the file named before it, which the walk opens first, nor those
+// of the tree after it, which the jobs open as the first is closed.
+class ScanClosedInput : public ScanPosix, public testing::WithParamInterface<const char *> {};
+
+TEST_P(ScanClosedInput, ReadsNoOtherFileForTheStandardInput)
+{
+    write("first", "hello world\n");
+    make_directory("tree");
+    std::string tree_records;
+    for (int i = 100; i < 200; ++i) {
+        const std::string name = "tree/" + std::to_string(i);
+        write(name.c_str(), "aab");
+        tree_records += aab_record + name + "\n";
+    }
+    EXPECT_EQ(run_tool_prepared(SCAN_PROGRAM,
+                                {"entropy-scan", "-r", "-j", GetParam(), "first", "-", "tree"},
+                                dir_, [] { close(STDIN_FILENO); }),
+              (outcome{"3.02\t62\t12\tfirst\n" + tree_records,
+                       std::string("entropy-scan: -: ") + std::strerror(EBADF) + "\n", 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ScanClosedInput, testing::Values("1", "4", "16"));
+
+// With standard output closed, no file read takes its place to be written
+// to: the records fail as for a closed stream.
+TEST_F(ScanPosix, ReportsAClosedStandardOutput)
+{
+    write("f1", "aab");
+    EXPECT_EQ(
+        run_tool_prepared(SCAN_PROGRAM, {"entropy-scan", "f1"}, dir_, [] { close(STDOUT_FILENO); }),
+        (outcome{"", std::string("entropy-scan: standard output: ") + std::strerror(EBADF) + "\n",
+                 1}));
+}
+
+// Under a limit of 8 open files, three of them the standard streams, every
+// file of a tree 40 levels deep and 50 files wide is measured, in the same
+// records as without the limit, for any number of jobs: the walk and the
+// files in flight share what the limit leaves.
+class ScanOpenFileLimit : public ScanPosix, public testing::WithParamInterface<const char *> {};
+
+TEST_P(ScanOpenFileLimit, MeasuresEveryFile)
+{
+    if (under_emulator() || under_sanitizer())
+        GTEST_SKIP() << "under a limit of 8 open files, an emulator's own files and the "
+                        "sanitizers' pipe that probes memory find no descriptor left";
+    std::string directory = "tree";
+    make_directory(directory.c_str());
+    for (int level = 0; level < 40; ++level) {
+        for (int i = 0; i < 50; ++i) {
+            const std::string name = directory + "/f" + std::to_string(i);
+            write(name.c_str(), std::string(static_cast<std::size_t>(level + i), 'x') + "ab");
+        }
+        directory += "/d" + std::to_string(level);
+        make_directory(directory.c_str());
+    }
+    const std::vector<const char *> argv{"entropy-scan", "-r", "-j", GetParam(), "tree"};
+    const outcome unlimited = run(argv);
+    ASSERT_EQ(unlimited.status, 0) << unlimited.err;
+    ASSERT_EQ(std::count(unlimited.out.begin(), unlimited.out.end(), '\n'), 2000);
+    EXPECT_EQ(run_tool_prepared(SCAN_PROGRAM, argv, dir_,
+                                [] {
+                                    // Only the standard streams stay open.
+                                    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
+                                        close(fd);
+                                    const rlimit eight{8, 8};
+                                    setrlimit(RLIMIT_NOFILE, &eight);
+                                }),
+              unlimited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ScanOpenFileLimit, testing::Values("1", "4", "16"));
+
+// Removes a tree too deep for paths, each pass the deepest levels that it
+// may hold open, one descriptor a level.
 void remove_deep_tree(int parent, const char *name)
 {
-    std::vector<int> levels{parent};
-    for (;;) {
-        const int fd = openat(levels.back(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-        if (fd < 0)
-            break;
-        unlinkat(fd, "file", 0);
-        levels.push_back(fd);
-    }
-    while (levels.size() > 1) {
-        close(levels.back());
-        levels.pop_back();
-        unlinkat(levels.back(), name, AT_REMOVEDIR);
+    const std::size_t most_open = 1000;
+    for (bool whole = false; !whole;) {
+        std::deque<int> levels{parent};
+        whole = true;
+        for (;;) {
+            const int fd = openat(levels.back(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            if (fd < 0)
+                break;
+            levels.push_back(fd);
+            if (levels.size() > most_open) {
+                if (levels.front() != parent)
+                    close(levels.front());
+                levels.pop_front();
+                whole = false;
+            }
+        }
+        unlinkat(levels.back(), "file", 0);
+        while (levels.size() > 1) {
+            close(levels.back());
+            levels.pop_back();
+            unlinkat(levels.back(), name, AT_REMOVEDIR);
+        }
+        if (levels.front() != parent)
+            close(levels.front());
     }
 }
 
-// 10,000 levels: paths of 20,000 bytes, past PATH_MAX, and more levels than
-// descriptors may be open. The walk keeps no stack frame a level, and
-// comes back up through every level to the files above.
-TEST_F(ScanPosix, WalksATree10000LevelsDeep)
+// 10,000 and 20,000 levels: paths of 20,000 and 40,000 bytes, past
+// PATH_MAX, and more levels than descriptors may be open. The walk keeps no
+// stack frame a level, nor a path a level, and comes back up through every
+// level to the files above.
+class ScanDeepTree : public ScanPosix, public testing::WithParamInterface<int> {};
+
+TEST_P(ScanDeepTree, WalksEveryLevel)
 {
-    const int levels = 10000;
+    const int levels = GetParam();
     int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     std::string deepest = "d";
@@ -175,6 +313,8 @@ TEST_F(ScanPosix, WalksATree10000LevelsDeep)
     remove_deep_tree(top, "d");
     close(top);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, ScanDeepTree, testing::Values(10000, 20000));
 
 // Files of /proc say they hold 0 bytes and give some: measured as read.
 TEST_F(ScanPosix, MeasuresAFileOfProcOnLinux)
@@ -200,26 +340,99 @@ TEST_F(ScanPosix, ReportsAReadErrorOnLinux)
                  std::string("entropy-scan: /proc/self/mem: ") + std::strerror(EIO) + "\n", 1}));
 }
 
-// A file of /sys says it holds 4096 bytes and gives fewer, as a file that
-// shrank while read would.
-TEST_F(ScanPosix, ReportsAFileThatGaveLessThanItsSizeOnLinux)
+// A file of /sys says it holds 4096 bytes and gives fewer; one of /proc
+// says 0. Either is measured as entropy measures it, as read.
+class ScanPseudoFileOnLinux : public ScanPosix, public testing::WithParamInterface<const char *> {};
+
+TEST_P(ScanPseudoFileOnLinux, MeasuresItAsEntropyDoes)
 {
     if (!has_linux_file_systems())
         GTEST_SKIP() << no_linux_file_systems;
-    const char *attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
+    const char *file = GetParam();
     struct stat status;
-    if (stat(attribute, &status) != 0 || status.st_size != 4096)
-        GTEST_SKIP() << attribute << " is not a 4096-byte attribute here";
+    if (stat(file, &status) != 0)
+        GTEST_SKIP() << file << " is not here";
+    const outcome reference = run_reference({"entropy", file});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string before_size = "le fichier fait ";
+    const std::size_t size = std::stoul(reference.out.substr(before_size.size()));
+    EXPECT_EQ(run({"entropy-scan", file}),
+              (outcome{record_from_report(reference.out, size, file), "", 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ScanPseudoFileOnLinux,
+                         testing::Values("/sys/kernel/mm/transparent_hugepage/enabled",
+                                         "/sys/devices/system/cpu/online",
+                                         "/proc/sys/kernel/ostype"));
+
+// A file system mounted in the tree for one test, unmounted after it.
+class MountedFileSystem {
+public:
+    MountedFileSystem(const std::string &type, const std::string &where)
+        : where_(where),
+          mounted_(
+              std::system(
+                  ("mount -t " + type + " " + type + " '" + where + "' 2>/dev/null").c_str()) == 0)
+    {
+    }
+    ~MountedFileSystem()
+    {
+        if (mounted_) {
+            EXPECT_EQ(std::system(("umount '" + where_ + "'").c_str()), 0);
+        }
+    }
+    MountedFileSystem(const MountedFileSystem &) = delete;
+    MountedFileSystem &operator=(const MountedFileSystem &) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string where_;
+    bool mounted_;
+};
+
+// A walk never enters a pseudo file system, whose files may never end:
+// met inside the walk, it is left out without a word, as -x leaves out a
+// mount point; named with -r, it is left out with a note, but no failure.
+// Another file system, such as tmpfs, is walked.
+class ScanPseudoFileSystemOnLinux : public ScanPosix,
+                                    public testing::WithParamInterface<const char *> {};
+
+TEST_P(ScanPseudoFileSystemOnLinux, LeavesItOutOfTheWalk)
+{
+    make_directory("tree");
+    make_directory("tree/mounted");
+    write("tree/a", "aab");
+    write("tree/z", "aab");
+    const MountedFileSystem mount(GetParam(), at("tree/mounted"));
+    if (!mount.mounted())
+        GTEST_SKIP() << "no " << GetParam() << " can be mounted here";
+    EXPECT_EQ(run({"entropy-scan", "-r", "tree"}),
+              (outcome{aab_record + "tree/a\n" + aab_record + "tree/z\n", "", 0}));
     EXPECT_EQ(
-        run({"entropy-scan", attribute}),
-        (outcome{"", std::string("entropy-scan: ") + attribute + ": file changed as it was read\n",
-                 1}));
+        run({"entropy-scan", "-r", "tree/mounted", "tree/a"}),
+        (outcome{aab_record + "tree/a\n",
+                 "entropy-scan: tree/mounted: pseudo file system: left out of the walk\n", 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ScanPseudoFileSystemOnLinux, testing::Values("proc", "sysfs"));
+
+TEST_F(ScanPosix, WalksIntoAnotherFileSystemOnLinux)
+{
+    make_directory("tree");
+    make_directory("tree/mounted");
+    write("tree/a", "aab");
+    const MountedFileSystem mount("tmpfs", at("tree/mounted"));
+    if (!mount.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    write("tree/mounted/inside", "aab");
+    EXPECT_EQ(run({"entropy-scan", "-r", "tree"}),
+              (outcome{aab_record + "tree/a\n" + aab_record + "tree/mounted/inside\n", "", 0}));
 }
 
 // Where the first process is another user's in all but name, as in a
 // container, even root may not read its environment or list its mapped
-// files: a file that cannot be opened, and a directory of a walk that
-// cannot be listed, each a message, the walk going on.
+// files: a file that cannot be opened is a message, the others measured.
+// Its directory is not walked at all, /proc being a pseudo file system.
 TEST_F(ScanPosix, ReportsWhatRootMayNotReadOnLinux)
 {
     if (!has_linux_file_systems())
@@ -245,13 +458,9 @@ TEST_F(ScanPosix, ReportsWhatRootMayNotReadOnLinux)
         (outcome{aab_record + "aab\n",
                  std::string("entropy-scan: /proc/1/environ: ") + std::strerror(file_error) + "\n",
                  1}));
-    const outcome walked = run({"entropy-scan", "-r", "/proc/1", "aab"});
-    EXPECT_EQ(walked.status, 1);
-    EXPECT_NE(walked.err.find(std::string("entropy-scan: /proc/1/map_files: ") +
-                              std::strerror(directory_error) + "\n"),
-              std::string::npos);
-    EXPECT_NE(walked.out.find("\t/proc/1/status\n"), std::string::npos);
-    EXPECT_EQ(walked.out.substr(walked.out.size() - aab_record.size() - 4), aab_record + "aab\n");
+    EXPECT_EQ(run({"entropy-scan", "-r", "/proc/1", "aab"}),
+              (outcome{aab_record + "aab\n",
+                       "entropy-scan: /proc/1: pseudo file system: left out of the walk\n", 0}));
 }
 
 } // namespace

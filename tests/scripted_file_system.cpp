@@ -400,6 +400,22 @@ int terminal_width()
     return 0;
 }
 
+std::size_t open_file_limit()
+{
+    scripted_system &system = active();
+    std::lock_guard<std::mutex> lock(system.mutex);
+    return static_cast<std::size_t>(system.tree.handle_limit);
+}
+
+// Nothing of the process's own is closed under a script.
+void fill_closed_standard_descriptors() {}
+
+// A scripted tree lies on no pseudo file system.
+bool on_pseudo_file_system(system_handle)
+{
+    return false;
+}
+
 unsigned processor_count()
 {
     return 4;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -53,6 +54,12 @@ enum class standard_output { captured, unwritable };
 outcome run_tool(const char *program, const std::vector<const char *> &argv,
                  const std::filesystem::path &dir,
                  standard_output output = standard_output::captured);
+
+// Runs the program as run_tool does, calling prepare in the new process
+// just before the program starts in it: to close a standard stream or lower
+// a limit. POSIX systems only.
+outcome run_tool_prepared(const char *program, const std::vector<const char *> &argv,
+                          const std::filesystem::path &dir, const std::function<void()> &prepare);
 
 // Runs the program as run_tool does. Where the system keeps the writes to
 // its standard error apart (Windows: a message pipe, one message a write),

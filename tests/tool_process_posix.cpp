@@ -49,8 +49,11 @@ fs::path make_scratch_directory()
     return mkdtemp(name.data()) != nullptr ? fs::path(name) : fs::path();
 }
 
-outcome run_tool(const char *program, const std::vector<const char *> &argv, const fs::path &dir,
-                 standard_output output)
+namespace {
+
+outcome run_prepared(const char *program, const std::vector<const char *> &argv,
+                     const fs::path &dir, standard_output output,
+                     const std::function<void()> &prepare)
 {
     const fs::path out =
         output == standard_output::captured ? dir / "captured-stdout" : fs::path("/dev/full");
@@ -63,8 +66,11 @@ outcome run_tool(const char *program, const std::vector<const char *> &argv, con
         const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out_fd >= 0 && err_fd >= 0 && dup2(out_fd, STDOUT_FILENO) >= 0 &&
             dup2(err_fd, STDERR_FILENO) >= 0 && chdir(dir.c_str()) == 0 &&
-            (!traced || stop_at_start()))
+            (!traced || stop_at_start())) {
+            if (prepare)
+                prepare();
             execv(command.front(), const_cast<char *const *>(command.data() + 1));
+        }
         _exit(127);
     }
     // A tool left stopped would never exit: the wait below would hang.
@@ -76,6 +82,20 @@ outcome run_tool(const char *program, const std::vector<const char *> &argv, con
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     return {output == standard_output::captured ? read_file(out) : "", read_file(err),
             WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+}
+
+} // namespace
+
+outcome run_tool(const char *program, const std::vector<const char *> &argv, const fs::path &dir,
+                 standard_output output)
+{
+    return run_prepared(program, argv, dir, output, nullptr);
+}
+
+outcome run_tool_prepared(const char *program, const std::vector<const char *> &argv,
+                          const fs::path &dir, const std::function<void()> &prepare)
+{
+    return run_prepared(program, argv, dir, standard_output::captured, prepare);
 }
 
 // A file or a pipe keeps no writes apart; Linux counts them in /proc, for

@@ -17,6 +17,7 @@ struct ending_case {
     std::string raw;
     std::size_t most;
     std::string expected;
+    name_length counted = name_length::characters;
 };
 
 const ending_case ending_cases[] = {
@@ -41,6 +42,15 @@ const ending_case ending_cases[] = {
      "\xff\xfe"
      "ab",
      3, "\u2026ab"},
+    {"no_room", "abc", 0, ""},
+    {"room_for_the_ellipsis_only", "abc", 1, "\u2026"},
+    {"one_character_in_one", "a", 1, "a"},
+    {"escape_in_columns_fits", "a\x01", 5, "a\\001", name_length::columns},
+    {"escape_in_columns_too_wide", "a\x01", 4, "\u2026", name_length::columns},
+    {"escape_in_columns_kept_whole",
+     "ab\x01"
+     "cd",
+     7, "\u2026\\001cd", name_length::columns},
 };
 
 class ShownNameEnding : public testing::TestWithParam<ending_case> {};
@@ -48,7 +58,7 @@ class ShownNameEnding : public testing::TestWithParam<ending_case> {};
 TEST_P(ShownNameEnding, KeepsTheLastCharactersShown)
 {
     const ending_case &c = GetParam();
-    EXPECT_EQ(shown_name_ending(c.raw, c.most), c.expected);
+    EXPECT_EQ(shown_name_ending(c.raw, c.most, c.counted), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShownNameEnding, testing::ValuesIn(ending_cases),
@@ -331,6 +341,80 @@ TEST_P(TerminalChart, DrawsOneCharacterAColumnByItsHighest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalChart, testing::ValuesIn(chart_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// The columns that a line takes on a terminal: one a character, the
+// escapes' bytes being ASCII.
+std::size_t terminal_columns(std::string_view line)
+{
+    std::size_t columns = 0;
+    for (const char byte : line)
+        columns += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+    return columns;
+}
+
+// At every width, however long the name and its size, the heading fits
+// and the chart fills the width exactly.
+class ChartWidth : public testing::TestWithParam<int> {};
+
+TEST_P(ChartWidth, NoLineIsWiderThanTheChart)
+{
+    const auto width = static_cast<std::size_t>(GetParam());
+    const struct {
+        std::string name;
+        std::int64_t size;
+    } files[] = {
+        {"f", 2},
+        {"a/long/path/to/the/firmware.bin", 1 << 20},
+        {"\x01\x02\x03\xe9", std::int64_t{5} << 40},
+        {"\u00e9t\u00e9", 7},
+        {"empty", 0},
+    };
+    for (const auto &file : files) {
+        const std::string lines =
+            chart_lines(file.name, file.size, std::vector<column_range>(width, column_range{1, 1}),
+                        chart_characters::blocks);
+        const std::size_t heading_end = lines.find('\n');
+        ASSERT_NE(heading_end, std::string::npos) << file.name;
+        const std::string_view heading = std::string_view(lines).substr(0, heading_end);
+        const std::string_view chart = std::string_view(lines).substr(heading_end + 1);
+        EXPECT_GE(terminal_columns(heading), 1U) << file.name;
+        EXPECT_LE(terminal_columns(heading), width) << file.name;
+        EXPECT_EQ(terminal_columns(chart), width + 1) << file.name;
+        EXPECT_EQ(chart.back(), '\n') << file.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ChartWidth,
+                         testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40, 80, 1000,
+                                         most_chart_width));
+
+struct columns_case {
+    const char *name;
+    const char *text;
+    int width;
+};
+
+const columns_case columns_cases[] = {
+    {"number", "132", 132},
+    {"spaces_and_sign", " +57", 57},
+    {"digits_then_letters", "80x", 80},
+    {"negative", "-5", 0},
+    {"none", "", 0},
+    {"letters", "wide", 0},
+    {"the_widest", "4096", most_chart_width},
+    {"wider", "4097", most_chart_width},
+    {"beyond_int", "2000000000000000000000", most_chart_width},
+};
+
+class WidthFromColumns : public testing::TestWithParam<columns_case> {};
+
+TEST_P(WidthFromColumns, ReadsTheNumberUpToTheWidest)
+{
+    EXPECT_EQ(width_from_columns(GetParam().text), GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WidthFromColumns, testing::ValuesIn(columns_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace

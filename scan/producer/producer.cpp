@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 
+#include "open_file_budget.h"
 #include "unchanged.h"
 #include "walk.h"
 
@@ -23,9 +24,6 @@ constexpr std::size_t read_buffer_size = std::size_t{128} << 10;
 // read at once, each of part_size bytes but the last.
 constexpr std::int64_t split_size = std::int64_t{16} << 20;
 constexpr std::int64_t part_size = std::int64_t{4} << 20;
-// Items in flight each hold an open file: the window stays well inside the
-// usual limit of 1024 descriptors, beside the walk's own.
-constexpr std::size_t most_items_in_flight = 256;
 
 struct slot {
     scan_item item;
@@ -140,8 +138,11 @@ void ordered_scan::start_jobs()
     if (jobs > 1)
         workers_ = start_workers(
             jobs, [this] { work(); }, options_.start_thread);
+    // Items in flight each hold an open file: the window stays within the
+    // limit of open files, beside the walk's own.
+    const std::size_t most_in_flight = split_open_files(open_file_limit()).files_in_flight;
     window_limit_ =
-        workers_.empty() ? 1 : std::min<std::size_t>(8 * workers_.size(), most_items_in_flight);
+        workers_.empty() ? 1 : std::min<std::size_t>(8 * workers_.size(), most_in_flight);
 }
 
 // Walks on until the window is full, then hands out the files to read all

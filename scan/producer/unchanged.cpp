@@ -13,8 +13,10 @@ int check_unchanged(const scan_item &item, const occurrence_table &table, bool s
         read += count;
     if (error == 0 && (after.size != before.size || after.modified != before.modified))
         error = file_changed;
-    // A size of 0 is what /proc gives for files that do hold bytes.
-    if (error == 0 && before.size != 0 && read != before.size)
+    // A size of 0 is what /proc gives for files that do hold bytes, and a
+    // pseudo file system's sizes are no byte counts: the bytes read are the
+    // file.
+    if (error == 0 && before.size != 0 && read != before.size && !on_pseudo_file_system(item.file))
         error = file_changed;
     if (error == 0 && split) {
         unsigned char beyond;

@@ -2,17 +2,40 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <utility>
 
 namespace {
 
 // "dir" and "a" give "dir/a"; "dir/" gives "dir/a" too, as find does.
+void append_name(std::string *path, const std::string &name)
+{
+    if (path->empty() || path->back() != '/')
+        *path += '/';
+    *path += name;
+}
+
 std::string joined(const std::string &path, const std::string &name)
 {
-    if (!path.empty() && path.back() == '/')
-        return path + name;
-    return path + '/' + name;
+    std::string whole = path;
+    append_name(&whole, name);
+    return whole;
+}
+
+// open() again while it fails for want of a descriptor, a few times, after
+// a pause each: the C library opens files of its own for a moment, as
+// glibc's malloc does in the first threads past the eighth, which the
+// budget of open files does not count.
+template <typename Open> int retried_for_room(Open open)
+{
+    int error = open();
+    for (int tries = 1; error == EMFILE && tries < 50; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        error = open();
+    }
+    return error;
 }
 
 scan_item failed(std::string name, int error)
@@ -26,7 +49,8 @@ scan_item failed(std::string name, int error)
 } // namespace
 
 walker::walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system)
-    : paths_(paths), recursive_(recursive), one_file_system_(one_file_system)
+    : paths_(paths), recursive_(recursive), one_file_system_(one_file_system),
+      handles_kept_(split_open_files(open_file_limit()).directory_handles)
 {
 }
 
@@ -34,6 +58,29 @@ walker::~walker()
 {
     while (!stack_.empty())
         pop();
+}
+
+// Closes every handle that the walk can open again, all but the root's
+// and the deepest's.
+void walker::close_reopenable_handles()
+{
+    if (open_levels_.size() <= 2)
+        return;
+    for (std::size_t i = 1; i + 1 < open_levels_.size(); ++i)
+        stack_[open_levels_[i]].handle.reset();
+    open_levels_.erase(open_levels_.begin() + 1, open_levels_.end() - 1);
+}
+
+// open() again after a "Too many open files", with the handles that the
+// walk can spare closed: one held elsewhere, by a file in flight, or one
+// more than the limit allowed, costs a reopening, not a file.
+template <typename Open> int walker::with_room(Open open)
+{
+    const int error = open();
+    if (error != EMFILE)
+        return error;
+    close_reopenable_handles();
+    return retried_for_room(open);
 }
 
 bool walker::next(scan_item *item)
@@ -46,11 +93,16 @@ bool walker::next(scan_item *item)
                 return true;
             continue;
         }
+        // The top's handle was closed to stay within the limit: on the way
+        // back up, or as a listing below it failed.
+        if (open_levels_.back() != stack_.size() - 1) {
+            if (reopen(item))
+                return true;
+            continue;
+        }
         directory &top = stack_.back();
         if (top.next == top.entries.size()) {
             pop();
-            if (!stack_.empty() && open_levels_.back() != stack_.size() - 1 && reopen(item))
-                return true;
             continue;
         }
         const directory_entry &entry = top.entries[top.next++];
@@ -65,7 +117,7 @@ bool walker::next(scan_item *item)
         }
         // A file, or what could not be told: the job that reads it opens it.
         *item = scan_item{};
-        item->name = joined(top.path, entry.name);
+        item->name = joined(path_, entry.name);
         item->directory = top.handle;
         item->entry = entry.name;
         return true;
@@ -82,7 +134,7 @@ bool walker::start(const std::string &path, scan_item *item)
         return true;
     }
     system_handle file;
-    int error = open_path(path, &file);
+    int error = with_room([&] { return open_path(path, &file); });
     if (error != 0) {
         *item = failed(path, error);
         return true;
@@ -90,9 +142,15 @@ bool walker::start(const std::string &path, scan_item *item)
     file_status status;
     error = query_status(file, &status);
     if (error == 0 && status.kind == file_kind::directory) {
+        if (recursive_ && on_pseudo_file_system(file)) {
+            close_handle(file);
+            *item = failed(path, pseudo_file_system);
+            return true;
+        }
         if (recursive_) {
             root_device_ = status.device;
-            return push(file, status, path, path, item);
+            path_ = path;
+            return push(file, status, path, item);
         }
         error = EISDIR;
     }
@@ -111,49 +169,59 @@ bool walker::start(const std::string &path, scan_item *item)
 }
 
 // Enters the directory name of the top directory, unless it is not one (any
-// more) or lies on another file system under -x.
+// more), lies on another file system under -x, or on a pseudo file system.
 bool walker::enter(const std::string &name, scan_item *item)
 {
     const directory &parent = stack_.back();
-    std::string path = joined(parent.path, name);
     system_handle handle;
-    int error = open_directory_entry(parent.handle->handle, name, &handle);
+    int error =
+        with_room([&] { return open_directory_entry(parent.handle->handle, name, &handle); });
     if (error == ELOOP || error == ENOTDIR)
         return false;
     if (error != 0) {
-        *item = failed(std::move(path), error);
+        *item = failed(joined(path_, name), error);
         return true;
     }
     file_status status;
     error = query_status(handle, &status);
     if (error != 0) {
         close_handle(handle);
-        *item = failed(std::move(path), error);
+        *item = failed(joined(path_, name), error);
         return true;
     }
-    if (one_file_system_ && status.device != root_device_) {
+    // Only where a file system begins is its type asked for.
+    if ((one_file_system_ && status.device != root_device_) ||
+        (status.device != parent.device && on_pseudo_file_system(handle))) {
         close_handle(handle);
         return false;
     }
-    return push(handle, status, std::move(path), name, item);
+    append_name(&path_, name);
+    return push(handle, status, name, item);
 }
 
-bool walker::push(system_handle opened, const file_status &status, std::string path,
-                  std::string name, scan_item *item)
+// Makes the directory opened at path_ the top and lists it, or fails with
+// path_ back at its parent's. The handles past the limit close before the
+// listing takes one more.
+bool walker::push(system_handle opened, const file_status &status, std::string name,
+                  scan_item *item)
 {
-    auto handle = std::make_shared<const open_directory>(opened);
-    std::vector<directory_entry> entries;
-    const int error = list_directory(opened, &entries);
+    stack_.push_back({std::make_shared<const open_directory>(opened),
+                      path_.size(),
+                      std::move(name),
+                      status.device,
+                      status.identity,
+                      {}});
+    open_levels_.push_back(stack_.size() - 1);
+    close_extra_handles();
+    std::vector<directory_entry> &entries = stack_.back().entries;
+    const int error = with_room([&] { return list_directory(opened, &entries); });
     if (error != 0) {
-        *item = failed(std::move(path), error);
+        *item = failed(path_, error);
+        pop();
         return true;
     }
     std::sort(entries.begin(), entries.end(),
               [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
-    stack_.push_back({std::move(handle), std::move(path), std::move(name), status.device,
-                      status.identity, std::move(entries)});
-    open_levels_.push_back(stack_.size() - 1);
-    close_extra_handles();
     return false;
 }
 
@@ -166,7 +234,9 @@ bool walker::reopen(scan_item *item)
     for (std::size_t level = open_levels_.back() + 1; level < stack_.size(); ++level) {
         directory &here = stack_[level];
         system_handle opened;
-        int error = open_directory_entry(stack_[level - 1].handle->handle, here.name, &opened);
+        int error = with_room([&] {
+            return open_directory_entry(stack_[level - 1].handle->handle, here.name, &opened);
+        });
         if (error == 0) {
             here.handle = std::make_shared<const open_directory>(opened);
             file_status status;
@@ -175,8 +245,9 @@ bool walker::reopen(scan_item *item)
                 error = directory_changed;
         }
         if (error != 0) {
-            *item = failed(here.path, error);
+            *item = failed(path_.substr(0, here.path_length), error);
             stack_.resize(level);
+            path_.resize(stack_.back().path_length);
             return true;
         }
         open_levels_.push_back(level);
@@ -190,6 +261,7 @@ void walker::pop()
     if (open_levels_.back() == stack_.size() - 1)
         open_levels_.pop_back();
     stack_.pop_back();
+    path_.resize(stack_.empty() ? 0 : stack_.back().path_length);
 }
 
 // Past the limit, one handle is closed among those above the deepest half:
@@ -198,8 +270,8 @@ void walker::pop()
 // depth. The root stays open.
 void walker::close_extra_handles()
 {
-    while (open_levels_.size() > open_directories) {
-        const std::size_t deepest_half = open_levels_.size() - open_directories / 2;
+    while (open_levels_.size() > handles_kept_) {
+        const std::size_t deepest_half = open_levels_.size() - handles_kept_ / 2;
         std::size_t chosen = 1;
         std::size_t narrowest = SIZE_MAX;
         for (std::size_t i = 1; i < deepest_half; ++i) {
@@ -218,6 +290,9 @@ opening open_walked_file(scan_item *item)
 {
     system_handle file;
     int error = open_entry(item->directory->handle, item->entry, &file);
+    if (error == EMFILE)
+        error = retried_for_room(
+            [&] { return open_entry(item->directory->handle, item->entry, &file); });
     item->directory.reset();
     // A symbolic link, or a socket or device swapped in since the listing.
     if (error == ELOOP || error == ENXIO)

@@ -6,15 +6,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "file_system.h"
+#include "open_file_budget.h"
 
 // The two failures that no errno value names.
 inline constexpr int file_changed = -1;      // its size or time moved as it was read
 inline constexpr int directory_changed = -2; // another directory stood at its name on return
+// No failure but a note: a starting directory on a pseudo file system,
+// which a walk never enters, as its files may never end.
+inline constexpr int pseudo_file_system = -3;
+inline constexpr const char *pseudo_file_system_note = "pseudo file system: left out of the walk";
 
 // An open directory of the walk, shared with the files met in it until each
 // is opened: closed when the last lets go.
@@ -50,11 +56,12 @@ opening open_walked_file(scan_item *item);
 
 class walker {
 public:
-    // The most directories of the walk whose handles stay open: the root,
+    // The most directories of the walk whose handles stay open, where the
+    // limit of open files allows as many (open_file_budget.h): the root,
     // the deepest half, and others spread over the levels between, the
     // first closed being the root's child. The others are opened again on
     // the way back up, from the nearest open one.
-    static constexpr std::size_t open_directories = 64;
+    static constexpr std::size_t open_directories = most_directory_handles;
 
     walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system);
     ~walker();
@@ -67,8 +74,8 @@ public:
 private:
     struct directory {
         std::shared_ptr<const open_directory> handle; // while its level is in open_levels_
-        std::string path; // as shown: the starting path joined with the names
-        std::string name; // its name in its parent
+        std::size_t path_length;                      // of path_ up to its own name
+        std::string name;                             // its name in its parent
         std::uint64_t device;
         std::uint64_t identity;
         std::vector<directory_entry> entries; // sorted
@@ -77,18 +84,24 @@ private:
 
     bool start(const std::string &path, scan_item *item);
     bool enter(const std::string &name, scan_item *item);
-    bool push(system_handle opened, const file_status &status, std::string path, std::string name,
-              scan_item *item);
+    bool push(system_handle opened, const file_status &status, std::string name, scan_item *item);
     bool reopen(scan_item *item);
     void pop();
     void close_extra_handles();
+    void close_reopenable_handles();
+    template <typename Open> int with_room(Open open);
 
     const std::vector<std::string> &paths_;
     std::size_t next_path_ = 0;
     bool recursive_;
     bool one_file_system_;
+    std::size_t handles_kept_; // open_directories or fewer, as the limit allows
     std::uint64_t root_device_ = 0;
-    std::vector<directory> stack_;
+    // The path of the top directory as shown, the starting path joined with
+    // the names: each level keeps its length only, so that memory grows
+    // with the depth, not with its square.
+    std::string path_;
+    std::deque<directory> stack_;          // grows without moving the levels
     std::vector<std::size_t> open_levels_; // of stack_, whose handles are open, in order
 };
 

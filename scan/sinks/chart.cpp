@@ -1,6 +1,7 @@
 #include "chart.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "view_labels.h"
@@ -14,13 +15,30 @@ const char *const ascii_levels[8] = {".", ":", "-", "=", "+", "*", "#", "@"};
 
 } // namespace
 
+int width_from_columns(const char *text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    if (*text == '-')
+        return 0;
+    if (*text == '+')
+        ++text;
+    int width = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*text)) && width < most_chart_width; ++text)
+        width = width * 10 + (*text - '0');
+    return std::min(width, most_chart_width);
+}
+
 std::string chart_lines(std::string_view name, std::int64_t size,
                         std::span<const column_range> columns, chart_characters characters)
 {
     const std::string size_text = " (" + size_label(size) + ")";
-    const std::size_t room =
-        columns.size() > size_text.size() ? columns.size() - size_text.size() : 1;
-    std::string lines = shown_name_ending(name, room) + size_text + '\n';
+    const std::size_t width = columns.size();
+    std::string lines =
+        width > size_text.size()
+            ? shown_name_ending(name, width - size_text.size(), name_length::columns) + size_text
+            : shown_name_ending(name, width, name_length::columns);
+    lines += '\n';
 
     const char *const *levels =
         characters == chart_characters::blocks ? block_levels : ascii_levels;

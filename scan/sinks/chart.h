@@ -15,8 +15,17 @@ enum class chart_characters {
     ascii,  // . : - = + * # @, for --ascii
 };
 
+// The widest chart drawn: wider than any terminal, and a bound on what
+// COLUMNS can make the scan allocate.
+inline constexpr int most_chart_width = 4096;
+
+// The width that the COLUMNS variable's text sets, as atoi reads it but at
+// most most_chart_width; 0 or less when it sets none.
+int width_from_columns(const char *text);
+
 // Two lines, each ending in a newline: the file's shown name and its size,
-// cut to the width, then the chart, as many characters wide as there are
+// no wider than the chart (the name alone when the size leaves no room for
+// one character of it), then the chart, as many characters wide as there are
 // columns. A column's highest figure picks one of eight levels, each of one
 // bit: below 1 the lowest, from 7 up the highest. Its lowest figure does
 // not show, as one character holds one height: the plot shows both. An

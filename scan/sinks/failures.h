@@ -6,6 +6,7 @@
 
 #include "measurement_sink.h"
 #include "output.h"
+#include "walk.h"
 
 // An errno value's text, or that of one of walk.h's failures.
 const char *failure_reason(int error);
@@ -14,8 +15,11 @@ class failure_messages : public measurement_sink {
 public:
     explicit failure_messages(scan_output &output) : output_(output) {}
 
+    // A pseudo file system left out of a walk is said, but no failure.
     bool file_failed(const std::string &name, int error) override
     {
+        if (error == pseudo_file_system)
+            return output_.note(name, pseudo_file_system_note);
         return output_.fail(name, failure_reason(error));
     }
 

@@ -7,27 +7,44 @@
 
 #include "shown_name.h"
 
-std::string shown_name_ending(std::string_view name, std::size_t most)
+std::string shown_name_ending(std::string_view name, std::size_t most, name_length counted)
 {
     std::string shown;
     show_name(name, [&](std::string_view piece) { shown += piece; });
 
-    // Where each character of the shown form starts. That form is UTF-8
-    // throughout, and each of its backslashes starts an escape: \\ or \ and
-    // three octal digits.
-    std::vector<std::size_t> starts;
+    // Where each character of the shown form starts, and its length. That
+    // form is UTF-8 throughout, and each of its backslashes starts an
+    // escape: \\ or \ and three octal digits.
+    struct character {
+        std::size_t start;
+        std::size_t length;
+    };
+    std::vector<character> characters;
+    std::size_t length = 0;
     for (std::size_t at = 0; at < shown.size();) {
-        starts.push_back(at);
-        if (shown[at] == '\\')
-            at += shown[at + 1] == '\\' ? std::size_t{2} : std::size_t{4};
-        else
-            at += utf8_sequence_length(std::string_view(shown).substr(at));
+        const std::size_t bytes = shown[at] == '\\'
+                                      ? (shown[at + 1] == '\\' ? std::size_t{2} : std::size_t{4})
+                                      : utf8_sequence_length(std::string_view(shown).substr(at));
+        const std::size_t counts =
+            counted == name_length::columns && shown[at] == '\\' ? bytes : std::size_t{1};
+        characters.push_back({at, counts});
+        length += counts;
+        at += bytes;
     }
-    if (starts.size() <= most)
+    if (length <= most)
         return shown;
-    // The ellipsis takes the place of one character.
-    const std::size_t kept = most == 0 ? 0 : most - 1;
-    return "\u2026" + shown.substr(starts[starts.size() - kept]);
+    if (most == 0)
+        return "";
+    // The ellipsis takes the place of one character; the last characters
+    // that fit in the rest follow it.
+    std::size_t room = most - 1;
+    std::size_t from = shown.size();
+    for (auto last = characters.rbegin(); last != characters.rend() && last->length <= room;
+         ++last) {
+        room -= last->length;
+        from = last->start;
+    }
+    return "\u2026" + shown.substr(from);
 }
 
 byte_unit unit_for(std::int64_t largest)

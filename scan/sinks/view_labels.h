@@ -9,10 +9,16 @@
 #include <string_view>
 #include <vector>
 
-// The name as show_name shows it, its last characters only when it has more
-// than most, after an ellipsis: the end of a path tells files apart. An
-// escape such as \001 counts as one character and is never cut.
-std::string shown_name_ending(std::string_view name, std::size_t most);
+// How the length of a shown name is counted: in characters, an escape such
+// as \001 one, or in a terminal's columns, an escape one for each of its
+// bytes (a character of several bytes is taken as one column wide).
+enum class name_length { characters, columns };
+
+// The name as show_name shows it, its last characters only when it is
+// longer than most, after an ellipsis: the end of a path tells files
+// apart. An escape is never cut. With most 0, nothing.
+std::string shown_name_ending(std::string_view name, std::size_t most,
+                              name_length counted = name_length::characters);
 
 // The unit of 1024^power bytes, B, KiB, MiB or GiB, that suits offsets up
 // to largest: the largest that is not more than largest.

@@ -36,6 +36,12 @@ struct directory_entry {
     entry_hint hint;
 };
 
+// Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
+// closed, with the access that fails as a closed one does (0 for writing
+// only, 1 and 2 for reading only), so that no file opened later takes its
+// place. Nothing to do on Windows, whose handles are not numbered so.
+void fill_closed_standard_descriptors();
+
 // Opens a path named on the command line for reading, as a plain open does:
 // symbolic links followed, a FIFO or a device waited on and read like a file.
 // Never makes a terminal the controlling one; the handle is not inherited.
@@ -73,6 +79,13 @@ int read_next(system_handle handle, unsigned char *buffer, std::size_t size, std
 int read_at(system_handle handle, std::int64_t offset, unsigned char *buffer, std::size_t size,
             std::size_t *length);
 
+// Whether the open file or directory lies on a pseudo file system, one
+// that the kernel makes up as it is read (procfs, sysfs, debugfs, cgroup
+// and the like): its sizes are no byte counts, and its trees may hold files
+// that never end. Told by the file system's type on Linux; false elsewhere,
+// and where the type cannot be read.
+bool on_pseudo_file_system(system_handle handle);
+
 // Closes a handle that open_path, open_entry or open_directory_entry gave.
 void close_handle(system_handle handle);
 
@@ -81,6 +94,11 @@ bool error_is_terminal();
 
 // The columns of the terminal that standard output is, or 0 when it is none.
 int terminal_width();
+
+// The most files the program may have open at once: the soft limit of
+// open descriptors on POSIX systems; on Windows, whose handles have no such
+// limit, the largest number.
+std::size_t open_file_limit();
 
 // The number of processors the program may run on, at least 1.
 unsigned processor_count();

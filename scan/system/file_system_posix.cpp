@@ -3,12 +3,15 @@
 #include "file_system.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -70,6 +73,18 @@ auto modified_nanoseconds(const Status &status, long) -> decltype(status.st_mtim
 }
 
 } // namespace
+
+void fill_closed_standard_descriptors()
+{
+    for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(standard, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor, which is this one, the lower being open.
+        const int fd = open("/dev/null", standard == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (fd >= 0 && fd != standard)
+            close(fd);
+    }
+}
 
 int open_path(const std::string &path, system_handle *handle)
 {
@@ -187,6 +202,14 @@ int terminal_width()
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
         return 0;
     return size.ws_col;
+}
+
+std::size_t open_file_limit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    return static_cast<std::size_t>(std::min<std::uintmax_t>(limit.rlim_cur, SIZE_MAX));
 }
 
 unsigned processor_count()

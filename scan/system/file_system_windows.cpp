@@ -235,6 +235,8 @@ DWORD read_size(std::size_t size)
 
 } // namespace
 
+void fill_closed_standard_descriptors() {}
+
 int open_path(const std::string &path, system_handle *handle)
 {
     std::wstring wide;
@@ -384,6 +386,11 @@ int read_at(system_handle handle, std::int64_t offset, unsigned char *buffer, st
     return read_result(error, got, length);
 }
 
+bool on_pseudo_file_system(system_handle)
+{
+    return false;
+}
+
 void close_handle(system_handle handle)
 {
     open_file *file = &file_of(handle);
@@ -395,6 +402,11 @@ bool error_is_terminal()
 {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+std::size_t open_file_limit()
+{
+    return SIZE_MAX;
 }
 
 unsigned processor_count()
