@@ -9,6 +9,7 @@
 #   release_checks.sh release-debian RELEASE_DIR VERSION ARCHITECTURE QEMU|- TRIPLET SCRATCH
 #   release_checks.sh release-windows RELEASE_DIR VERSION PROCESSOR SCRATCH
 #   release_checks.sh old-system RELEASE_DIR VERSION DYNAMIC_BINARY SCRATCH
+#   release_checks.sh old-system-root SCRATCH
 #   release_checks.sh source-release SOURCE_DIR BUILD_DIR RELEASE_DIR SCRATCH
 #   release_checks.sh debian-install DEB SCRATCH
 #   release_checks.sh uninstall BUILD_DIR SCRATCH
@@ -273,6 +274,24 @@ release_windows()
     echo "Windows zip checked: entropy-$version-windows-$processor.zip"
 }
 
+# The Debian 11 root of old-system, SCRATCH/bullseye, made once: CI makes
+# it while it compiles, as debootstrap mostly waits on the network. It is
+# made beside and moved in place whole, so that a root cut short is never
+# taken for one.
+old_system_root()
+{
+    local scratch=$1
+    local root="$scratch/bullseye"
+    [ ! -d "$root" ] || return 0
+    rm -rf "$root.partial" && mkdir -p "$scratch"
+    debootstrap --variant=minbase bullseye "$root.partial" >"$scratch/debootstrap.log" 2>&1 || {
+        cat "$scratch/debootstrap.log"
+        fail "debootstrap could not make a Debian 11 root"
+    }
+    mv "$root.partial" "$root"
+    echo "Debian 11 root made: $root"
+}
+
 # In a Debian 11 root, with glibc 2.31, the x86_64 and i686 static binaries
 # of both programs report right, and a binary linked against this system's
 # C library does not start, which shows that the root can tell them apart.
@@ -280,13 +299,7 @@ old_system()
 {
     local release=$1 version=$2 dynamic=$3 scratch=$4
     local root="$scratch/bullseye"
-    if [ ! -x "$root/bin/sh" ]; then
-        rm -rf "$root" && mkdir -p "$scratch"
-        debootstrap --variant=minbase bullseye "$root" >"$scratch/debootstrap.log" 2>&1 || {
-            cat "$scratch/debootstrap.log"
-            fail "debootstrap could not make a Debian 11 root"
-        }
-    fi
+    old_system_root "$scratch"
     local inside="$root/tmp/entropy-check"
     rm -rf "$inside" && mkdir -p "$inside"
     local rows arch qemu
@@ -546,6 +559,7 @@ release-tarball) release_tarball "$@" ;;
 release-debian) release_debian "$@" ;;
 release-windows) release_windows "$@" ;;
 old-system) old_system "$@" ;;
+old-system-root) old_system_root "$@" ;;
 source-release) source_release "$@" ;;
 debian-install) debian_install "$@" ;;
 uninstall) uninstall "$@" ;;
