@@ -103,8 +103,9 @@ const form_case form_cases[] = {
      "1.58\t80\t12\t3\tf\n"},
     {"blocks_csv",
      {"--blocks=3", "--format=csv"},
-     "entropy,saving,offset,length,path\r\n0.92,88,0,3,f\r\n1.58,80,3,3,f\r\n1.58,80,6,3,f\r\n"
-     "1.58,80,9,3,f\r\n1.58,80,12,3,f\r\n"},
+     "entropy,saving,offset,length,path,path_bytes\r\n0.92,88,0,3,f,\r\n1.58,80,3,3,f,\r\n1.58,80,"
+     "6,3,f,\r\n"
+     "1.58,80,9,3,f,\r\n1.58,80,12,3,f,\r\n"},
     {"blocks_json",
      {"--blocks=6", "--format=json", "--digits=3"},
      "{\"path\":\"f\",\"offset\":0,\"length\":6,\"entropy\":2.252,\"saving\":71}\n"
@@ -120,7 +121,7 @@ const form_case form_cases[] = {
     {"regions_tsv", {"--blocks=3", "--regions=1"}, "3.02\t62\t3\t15\tf\n"},
     {"regions_csv",
      {"--regions=1", "--blocks=3", "--format=csv"},
-     "entropy,saving,start,end,path\r\n3.02,62,3,15,f\r\n"},
+     "entropy,saving,start,end,path,path_bytes\r\n3.02,62,3,15,f,\r\n"},
     {"regions_json",
      {"--regions=1", "--blocks=3", "--format=json"},
      "{\"path\":\"f\",\"start\":3,\"end\":15,\"entropy\":3.02,\"saving\":62}\n"},
@@ -161,7 +162,7 @@ TEST_F(ScanBlocks, WritesNoRecordForAnEmptyFile)
     write("empty", "");
     EXPECT_EQ(run({"entropy-scan", "--blocks=4K", "empty"}), (outcome{"", "", 0}));
     EXPECT_EQ(run({"entropy-scan", "--regions=0", "--format=csv", "empty"}),
-              (outcome{"entropy,saving,start,end,path\r\n", "", 0}));
+              (outcome{"entropy,saving,start,end,path,path_bytes\r\n", "", 0}));
 }
 
 // Files of known parts: the runs of high entropy begin and end where the
