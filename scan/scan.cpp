@@ -108,11 +108,12 @@ void scan(const scan_settings &settings, progress_line &progress, standard_strea
 
 int run_scan(const scan_settings &settings, const std::string &prog)
 {
-    // Records leave in large writes, not one a line.
+    // Records leave in large writes, not one a line; at a terminal
+    // standard_streams flushes each.
     static char output_buffer[1 << 16];
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     progress_line progress(error_is_terminal());
-    standard_streams streams(prog, progress);
+    standard_streams streams(prog, progress, output_is_terminal());
     try {
         scan(settings, progress, streams);
     } catch (const std::bad_alloc &) {
