@@ -304,6 +304,20 @@ TEST_F(ScanBlocks, ChartsEachFileAtTheWidthOfColumns)
               (outcome{"steps (80.0 KiB)\n" + repeat(".", 20) + repeat("@", 20) + "\n", "", 0}));
 }
 
+// A plot that cannot be written is refused before any file is read, not
+// after the whole scan: no record comes out.
+TEST_F(ScanBlocks, RefusesAPlotThatCannotBeWrittenBeforeReading)
+{
+    write("aab", "aab");
+    make_directory("folder");
+    EXPECT_EQ(
+        run({"entropy-scan", "--plot=missing/plot.svg", "aab"}),
+        (outcome{"", try_help(std::string("missing/plot.svg: ") + std::strerror(ENOENT)), 2}));
+    EXPECT_EQ(
+        run({"entropy-scan", "--plot=folder", "--chart", "aab"}),
+        (outcome{"", try_help(std::string("folder: ") + std::strerror(directory_open_error)), 2}));
+}
+
 // The plot goes to its file, which it replaces; the records to standard
 // output as without it.
 TEST_F(ScanBlocks, WritesThePlotToItsFile)
@@ -322,16 +336,6 @@ TEST_F(ScanBlocks, WritesThePlotToItsFile)
     EXPECT_EQ(plot.find("<script"), std::string::npos);
     EXPECT_EQ(plot.find("href"), std::string::npos);
     EXPECT_EQ(plot.substr(plot.size() - 7), "</svg>\n");
-}
-
-TEST_F(ScanBlocks, ReportsAPlotThatCannotBeOpened)
-{
-    write("aab", "aab");
-    EXPECT_EQ(
-        run({"entropy-scan", "--plot=missing/plot.svg", "aab"}),
-        (outcome{"0.92\t88\t3\taab\n",
-                 std::string("entropy-scan: missing/plot.svg: ") + std::strerror(ENOENT) + "\n",
-                 1}));
 }
 
 } // namespace
