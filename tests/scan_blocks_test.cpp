@@ -281,6 +281,48 @@ TEST_P(ScanBlockUsage, ExplainsAndExitsTwo)
 INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockUsage, testing::ValuesIn(usage_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
+// What only records take is refused beside the chart, not dropped: the
+// first of them given is named. Nothing is read, no csv header written.
+struct chart_refusal_case {
+    const char *name;
+    std::vector<const char *> options;
+    std::string err;
+};
+
+const chart_refusal_case chart_refusal_cases[] = {
+    {"chart_with_format",
+     {"--format=csv"},
+     try_help("--format does not apply to --chart, which writes no records")},
+    {"chart_with_null", {"-0"}, try_help("-0 does not apply to --chart, which writes no records")},
+    {"chart_with_min",
+     {"--min=7"},
+     try_help("--min does not apply to --chart, which writes no records")},
+    {"chart_with_max",
+     {"--max=7"},
+     try_help("--max does not apply to --chart, which writes no records")},
+    {"chart_with_digits",
+     {"--digits=3"},
+     try_help("--digits does not apply to --chart, which writes no records")},
+    {"chart_with_format_and_min",
+     {"--min=7", "--format=json"},
+     try_help("--min does not apply to --chart, which writes no records")},
+};
+
+class ScanChartRefusal : public ScanBlocks,
+                         public testing::WithParamInterface<chart_refusal_case> {};
+
+TEST_P(ScanChartRefusal, NamesBothAndExitsTwo)
+{
+    write("aab", "aab");
+    std::vector<const char *> argv{"entropy-scan", "--chart"};
+    argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
+    argv.push_back("aab");
+    EXPECT_EQ(run(argv), (outcome{"", GetParam().err, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanChartRefusal, testing::ValuesIn(chart_refusal_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
 TEST_F(ScanBlocks, HelpListsTheBlockView)
 {
     const outcome help = run({"entropy-scan", "--help"});
