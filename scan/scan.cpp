@@ -86,9 +86,9 @@ void scan(const scan_settings &settings, std::FILE *plot_file, progress_line &pr
             plot.emplace(settings.block_size, settings.region_threshold, !settings.chart, streams));
     std::optional<chart_sink> chart;
     if (settings.chart)
-        sinks.add(chart.emplace(chart_width(),
-                                settings.ascii ? chart_characters::ascii : chart_characters::blocks,
-                                streams));
+        sinks.add(chart.emplace(
+            chart_width(), settings.ascii ? chart_characters::ascii : chart_characters::blocks,
+            settings.region_threshold.value_or(default_chart_threshold), streams));
     std::optional<record_sink> records;
     if (!settings.chart)
         sinks.add(records.emplace(

@@ -356,7 +356,7 @@ TEST(RecordSink, TakesNoMoreOnceOutputFails)
 TEST(ChartSink, DrawsAFileOfKnownSizeAndTellsOfOthers)
 {
     recorded_output output;
-    chart_sink chart(12, chart_characters::ascii, output);
+    chart_sink chart(12, chart_characters::ascii, default_chart_threshold, output);
     feed(chart, "zt", std::string(4, '\0') + "abcdefgh", 4);
     feed(chart, "-", "abcd", 4, -1);
     feed(chart, "empty", "", 4);

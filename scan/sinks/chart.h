@@ -15,13 +15,19 @@ enum class chart_characters {
     ascii,  // . : - = + * # @, for --ascii
 };
 
+// The threshold of the chart's full level when --regions gives none: where
+// compressed and encrypted data lie, and 7 stands apart from 8.
+inline constexpr double default_chart_threshold = 7.5;
+
 // Two lines, each ending in a newline: the file's shown name and its size,
 // cut to the width, then the chart, as many characters wide as there are
-// columns. A column's highest figure picks one of eight levels, each of one
-// bit: below 1 the lowest, from 7 up the highest. Its lowest figure does
-// not show, as one character holds one height: the plot shows both. An
-// empty column is a space.
+// columns. A column's highest figure picks one of eight levels: the full
+// one at or above threshold, else one a bit, below 1 the lowest, the
+// seventh from 6 up to the threshold. Its lowest figure does not show, as
+// one character holds one height: the plot shows both. An empty column is
+// a space.
 std::string chart_lines(std::string_view name, std::int64_t size,
-                        std::span<const column_range> columns, chart_characters characters);
+                        std::span<const column_range> columns, chart_characters characters,
+                        double threshold = default_chart_threshold);
 
 #endif
