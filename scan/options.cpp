@@ -110,12 +110,25 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             settings->block_records = true;
             break;
         case regions_option: {
+            // HIGH, or HIGH:LOW for a run that goes on down to LOW.
+            const std::string value = optarg;
+            const std::size_t colon = value.find(':');
             double threshold = 0;
-            if (!parse_bits_per_byte(optarg, &threshold)) {
+            double keep = 0;
+            if (!parse_bits_per_byte(value.substr(0, colon).c_str(), &threshold) ||
+                (colon != std::string::npos &&
+                 !parse_bits_per_byte(value.substr(colon + 1).c_str(), &keep))) {
                 *problem = invalid_value(optarg, "--regions", bits_per_byte_range);
                 return command::usage_error;
             }
+            if (colon != std::string::npos && keep > threshold) {
+                *problem = "--regions '" + value + "' goes on above where it starts";
+                return command::usage_error;
+            }
             settings->region_threshold = threshold;
+            settings->region_keep.reset();
+            if (colon != std::string::npos)
+                settings->region_keep = keep;
             break;
         }
         case plot_option:

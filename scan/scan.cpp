@@ -94,7 +94,7 @@ void scan(const scan_settings &settings, std::FILE *plot_file, progress_line &pr
         sinks.add(records.emplace(
             record_style{settings.format, settings.null_terminated, settings.digits},
             entropy_bounds{settings.minimum, settings.maximum, settings.bounded},
-            record_kind_of(settings), settings.region_threshold, streams));
+            record_kind_of(settings), settings.region_threshold, streams, settings.region_keep));
     if (!records || records->start())
         measure_files(producer_options_of(settings), sinks);
     streams.erase_progress();

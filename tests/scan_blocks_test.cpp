@@ -126,6 +126,9 @@ const form_case form_cases[] = {
      {"--regions=1", "--blocks=3", "--format=json"},
      "{\"path\":\"f\",\"start\":3,\"end\":15,\"entropy\":3.02,\"saving\":62}\n"},
     {"regions_from_the_first_block", {"--regions=0.9", "--blocks=3"}, "3.32\t58\t0\t15\tf\n"},
+    // With hysteresis the run starts at the first block of 1.5, not at the
+    // 0.92 before it, which would keep it going.
+    {"regions_with_hysteresis", {"--regions=1.5:0.5", "--blocks=3"}, "3.02\t62\t3\t15\tf\n"},
     // The threshold is met exactly by the unrounded figure of "aab",
     // 0x1.d62adep-1, and not by the next float, 0x1.d62adfp-1, both written
     // as their exact decimals.
@@ -262,6 +265,12 @@ const usage_case usage_cases[] = {
     {"missing_block_size", "--blocks", try_help("option '--blocks' requires an argument")},
     {"threshold_not_a_number", "--regions=high",
      try_help("invalid value 'high' for --regions (a decimal number from 0 to 8)")},
+    {"regions_without_low",
+     "--regions=7:", try_help("invalid value '7:' for --regions (a decimal number from 0 to 8)")},
+    {"regions_without_high", "--regions=:7",
+     try_help("invalid value ':7' for --regions (a decimal number from 0 to 8)")},
+    {"regions_low_above_high", "--regions=7:7.5",
+     try_help("--regions '7:7.5' goes on above where it starts")},
     {"infinite_threshold", "--regions=inf",
      try_help("invalid value 'inf' for --regions (a decimal number from 0 to 8)")},
     {"threshold_above_eight", "--regions=8.5",

@@ -189,9 +189,10 @@ std::string format_record(const record_style &style,
 }
 
 record_sink::record_sink(const record_style &style, const entropy_bounds &bounds, record_kind kind,
-                         std::optional<double> run_threshold, scan_output &output)
+                         std::optional<double> run_threshold, scan_output &output,
+                         std::optional<double> run_keep)
     : style_(style), bounds_(bounds), kind_(kind), fields_(fields_of(kind)),
-      run_threshold_(run_threshold), output_(output)
+      run_threshold_(run_threshold), run_keep_(run_keep), output_(output)
 {
 }
 
@@ -205,10 +206,11 @@ bool record_sink::file_started(const file_start &file)
 {
     name_ = file.name;
     if (kind_ == record_kind::run)
-        runs_.emplace(*run_threshold_, [this](const region &found) {
-            if (written_)
-                written_ = write({name_, found.start, *found.table, found.result});
-        });
+        runs_.emplace(*run_threshold_, run_keep_.value_or(*run_threshold_),
+                      [this](const region &found) {
+                          if (written_)
+                              written_ = write({name_, found.start, *found.table, found.result});
+                      });
     return true;
 }
 
