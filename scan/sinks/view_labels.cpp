@@ -26,8 +26,10 @@ std::string shown_name_ending(std::string_view name, std::size_t most)
     if (starts.size() <= most)
         return shown;
     // The ellipsis takes the place of one character.
-    const std::size_t kept = most == 0 ? 0 : most - 1;
-    return "\u2026" + shown.substr(starts[starts.size() - kept]);
+    if (most == 0)
+        return "";
+    const std::size_t kept = most - 1;
+    return kept == 0 ? "\u2026" : "\u2026" + shown.substr(starts[starts.size() - kept]);
 }
 
 byte_unit unit_for(std::int64_t largest)
