@@ -43,11 +43,13 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
     optind = 0; // a parse from the start, wherever an earlier one stopped
     std::string minimum_text;
     std::string maximum_text;
+    const char *record_option = nullptr; // the first one given that only records take
     int letter;
     while ((letter = getopt_long(argc, argv, short_options, option_table, nullptr)) != -1) {
         long count = 0;
         switch (letter) {
         case null_option:
+            record_option = record_option != nullptr ? record_option : "-0";
             settings->null_terminated = true;
             break;
         case jobs_option:
@@ -64,6 +66,7 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             settings->one_file_system = true;
             break;
         case format_option:
+            record_option = record_option != nullptr ? record_option : "--format";
             if (std::strcmp(optarg, "tsv") == 0) {
                 settings->format = record_format::tsv;
             } else if (std::strcmp(optarg, "csv") == 0) {
@@ -76,6 +79,7 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             }
             break;
         case digits_option:
+            record_option = record_option != nullptr ? record_option : "--digits";
             if (!parse_count(optarg, 0, 9, &count)) {
                 *problem = std::string("invalid number of digits '") + optarg + "' (0 to 9)";
                 return command::usage_error;
@@ -85,6 +89,8 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
         case min_option:
         case max_option: {
             const bool is_minimum = letter == min_option;
+            record_option =
+                record_option != nullptr ? record_option : (is_minimum ? "--min" : "--max");
             double bound = 0;
             if (!parse_bits_per_byte(optarg, &bound)) {
                 *problem =
@@ -104,12 +110,25 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             settings->block_records = true;
             break;
         case regions_option: {
+            // HIGH, or HIGH:LOW for a run that goes on down to LOW.
+            const std::string value = optarg;
+            const std::size_t colon = value.find(':');
             double threshold = 0;
-            if (!parse_bits_per_byte(optarg, &threshold)) {
+            double keep = 0;
+            if (!parse_bits_per_byte(value.substr(0, colon).c_str(), &threshold) ||
+                (colon != std::string::npos &&
+                 !parse_bits_per_byte(value.substr(colon + 1).c_str(), &keep))) {
                 *problem = invalid_value(optarg, "--regions", bits_per_byte_range);
                 return command::usage_error;
             }
+            if (colon != std::string::npos && keep > threshold) {
+                *problem = "--regions '" + value + "' goes on above where it starts";
+                return command::usage_error;
+            }
             settings->region_threshold = threshold;
+            settings->region_keep.reset();
+            if (colon != std::string::npos)
+                settings->region_keep = keep;
             break;
         }
         case plot_option:
@@ -140,6 +159,12 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
     }
     if (settings->null_terminated && settings->format != record_format::tsv) {
         *problem = "-0 writes the tsv format only";
+        return command::usage_error;
+    }
+    // Dropped without a word, one would look as if it had been heeded.
+    if (settings->chart && record_option != nullptr) {
+        *problem =
+            std::string(record_option) + " does not apply to --chart, which writes no records";
         return command::usage_error;
     }
     if (settings->ascii && !settings->chart) {

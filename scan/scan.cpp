@@ -12,6 +12,7 @@
 #include "chart_sink.h"
 #include "failures.h"
 #include "file_system.h"
+#include "messages.h"
 #include "plot_sink.h"
 #include "producer.h"
 #include "progress.h"
@@ -54,14 +55,9 @@ int chart_width()
     return std::min(width, most_chart_width);
 }
 
-// The plot, to the file named, which it replaces.
-void save_plot(const plot_sink &plot, const std::string &path, scan_output &output)
+// The plot, to the file opened for it, which it replaces.
+void save_plot(const plot_sink &plot, std::FILE *out, const std::string &path, scan_output &output)
 {
-    std::FILE *out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        output.fail(path, std::strerror(errno));
-        return;
-    }
     int error = 0;
     plot.draw([&](std::string_view piece) {
         if (error == 0 && std::fwrite(piece.data(), 1, piece.size(), out) != piece.size())
@@ -74,8 +70,10 @@ void save_plot(const plot_sink &plot, const std::string &path, scan_output &outp
 }
 
 // The sinks that the command line asks for, fed by the producer. With
-// --chart the chart takes the place of records.
-void scan(const scan_settings &settings, progress_line &progress, standard_streams &streams)
+// --chart the chart takes the place of records. plot_file is open for the
+// plot when there is one.
+void scan(const scan_settings &settings, std::FILE *plot_file, progress_line &progress,
+          standard_streams &streams)
 {
     failure_messages failures(streams);
     progress_sink shown(progress);
@@ -88,33 +86,44 @@ void scan(const scan_settings &settings, progress_line &progress, standard_strea
             plot.emplace(settings.block_size, settings.region_threshold, !settings.chart, streams));
     std::optional<chart_sink> chart;
     if (settings.chart)
-        sinks.add(chart.emplace(chart_width(),
-                                settings.ascii ? chart_characters::ascii : chart_characters::blocks,
-                                streams));
+        sinks.add(chart.emplace(
+            chart_width(), settings.ascii ? chart_characters::ascii : chart_characters::blocks,
+            settings.region_threshold.value_or(default_chart_threshold), streams));
     std::optional<record_sink> records;
     if (!settings.chart)
         sinks.add(records.emplace(
             record_style{settings.format, settings.null_terminated, settings.digits},
             entropy_bounds{settings.minimum, settings.maximum, settings.bounded},
-            record_kind_of(settings), settings.region_threshold, streams));
+            record_kind_of(settings), settings.region_threshold, streams, settings.region_keep));
     if (!records || records->start())
         measure_files(producer_options_of(settings), sinks);
     streams.erase_progress();
     if (plot)
-        save_plot(*plot, settings.plot_path, streams);
+        save_plot(*plot, plot_file, settings.plot_path, streams);
 }
 
 } // namespace
 
 int run_scan(const scan_settings &settings, const std::string &prog)
 {
-    // Records leave in large writes, not one a line.
+    // Opened before the first byte is read: a plot that cannot be written
+    // would otherwise fail only after the whole scan.
+    std::FILE *plot_file = nullptr;
+    if (!settings.plot_path.empty()) {
+        plot_file = std::fopen(settings.plot_path.c_str(), "wb");
+        if (plot_file == nullptr) {
+            report_usage_error(prog, shown_text(settings.plot_path) + ": " + std::strerror(errno));
+            return 2;
+        }
+    }
+    // Records leave in large writes, not one a line; at a terminal
+    // standard_streams flushes each.
     static char output_buffer[1 << 16];
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     progress_line progress(error_is_terminal());
-    standard_streams streams(prog, progress);
+    standard_streams streams(prog, progress, output_is_terminal());
     try {
-        scan(settings, progress, streams);
+        scan(settings, plot_file, progress, streams);
     } catch (const std::bad_alloc &) {
         streams.report_error("memory exhausted");
         return 1;

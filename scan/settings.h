@@ -27,6 +27,7 @@ struct scan_settings {
     std::int64_t block_size = 0;
     bool block_records = false;             // --blocks: one record a block
     std::optional<double> region_threshold; // --regions: one record a run
+    std::optional<double> region_keep;      // --regions=HIGH:LOW: LOW
     std::string plot_path;                  // --plot: empty when none
     bool chart = false;                     // --chart, in place of records
     bool ascii = false;                     // its characters

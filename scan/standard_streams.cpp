@@ -8,8 +8,9 @@
 #include "standard_output.h"
 #include "system.h"
 
-standard_streams::standard_streams(const std::string &prog, progress_line &progress)
-    : prog_(prog), progress_(progress)
+standard_streams::standard_streams(const std::string &prog, progress_line &progress,
+                                   bool each_record_flushed)
+    : prog_(prog), progress_(progress), each_record_flushed_(each_record_flushed)
 {
 }
 
@@ -19,7 +20,7 @@ bool standard_streams::write(std::string_view records)
     if (failed_)
         return false;
     if (write_text(stdout, records))
-        return true;
+        return !each_record_flushed_ || flushed();
     error_ = errno;
     failed_ = true;
     return false;

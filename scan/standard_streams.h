@@ -11,7 +11,9 @@
 
 class standard_streams : public scan_output {
 public:
-    standard_streams(const std::string &prog, progress_line &progress);
+    // Records leave as they are written when each_record_flushed, as a
+    // reader at a terminal waits for each; else in large writes.
+    standard_streams(const std::string &prog, progress_line &progress, bool each_record_flushed);
 
     bool write(std::string_view records) override;
     bool fail(const std::string &what, const std::string &reason) override;
@@ -35,6 +37,7 @@ private:
     int status_ = 0;
     bool failed_ = false; // standard output
     int error_ = 0;       // errno of the write to standard output that failed
+    bool each_record_flushed_;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,7 @@ struct region_case {
     std::int64_t block_size;
     double threshold;
     std::vector<span> expected;
+    std::optional<double> keep; // with hysteresis: the figure a run keeps to
 };
 
 constexpr std::size_t kib4 = 4096;
@@ -203,22 +205,46 @@ const region_case region_cases[] = {
      aligned_parts,
      4096,
      7.0,
-     {{14 * 4096, 19 * 4096}, {22 * 4096, aligned_length}}},
+     {{14 * 4096, 19 * 4096}, {22 * 4096, aligned_length}},
+     std::nullopt},
     {"text_and_random_parts",
      aligned_parts,
      4096,
      3.0,
-     {{8 * 4096, 19 * 4096}, {22 * 4096, aligned_length}}},
+     {{8 * 4096, 19 * 4096}, {22 * 4096, aligned_length}},
+     std::nullopt},
     // A block of one value has exactly 0 bits a byte.
-    {"everything", aligned_parts, 4096, 0.0, {{0, aligned_length}}},
-    {"nothing", aligned_parts, 4096, 8.5, {}},
+    {"everything", aligned_parts, 4096, 0.0, {{0, aligned_length}}, std::nullopt},
+    {"nothing", aligned_parts, 4096, 8.5, {}, std::nullopt},
     // The blocks that straddle a part's ends are mixed, below 7 bits.
     {"unaligned_parts",
      zeros(10000) + random_bytes(20000, 4) + zeros(7000),
      4096,
      7.0,
-     {{3 * 4096, 7 * 4096}}},
-    {"empty_file", "", 4096, 0.0, {}},
+     {{3 * 4096, 7 * 4096}},
+     std::nullopt},
+    {"empty_file", "", 4096, 0.0, {}, std::nullopt},
+    // With hysteresis a run starts at a block of the first threshold and
+    // goes on down to the second: text after random data stays in it, text
+    // before it starts none.
+    {"hysteresis_keeps_what_follows",
+     zeros(2 * kib4) + text(2 * kib4) + random_bytes(2 * kib4, 5) + text(2 * kib4) + zeros(kib4),
+     4096,
+     7.0,
+     {{4 * 4096, 8 * 4096}},
+     3.0},
+    {"without_hysteresis",
+     zeros(2 * kib4) + text(2 * kib4) + random_bytes(2 * kib4, 5) + text(2 * kib4) + zeros(kib4),
+     4096,
+     7.0,
+     {{4 * 4096, 6 * 4096}},
+     std::nullopt},
+    {"hysteresis_of_one_threshold",
+     aligned_parts,
+     4096,
+     7.0,
+     {{14 * 4096, 19 * 4096}, {22 * 4096, aligned_length}},
+     7.0},
 };
 
 class RegionFinder : public testing::TestWithParam<region_case> {};
@@ -229,7 +255,9 @@ TEST_P(RegionFinder, FindsTheRunsOfTheParts)
 {
     const region_case &c = GetParam();
     std::vector<region> regions;
-    region_finder finder(c.threshold, [&](const region &r) { regions.push_back(r); });
+    const auto found = [&](const region &r) { regions.push_back(r); };
+    region_finder finder =
+        c.keep ? region_finder(c.threshold, *c.keep, found) : region_finder(c.threshold, found);
     block_splitter splitter(c.block_size, [&](const block &b) { finder.add(b); });
     splitter.add(reinterpret_cast<const unsigned char *>(c.bytes.data()), c.bytes.size());
     splitter.finish();

@@ -103,8 +103,9 @@ const form_case form_cases[] = {
      "1.58\t80\t12\t3\tf\n"},
     {"blocks_csv",
      {"--blocks=3", "--format=csv"},
-     "entropy,saving,offset,length,path\r\n0.92,88,0,3,f\r\n1.58,80,3,3,f\r\n1.58,80,6,3,f\r\n"
-     "1.58,80,9,3,f\r\n1.58,80,12,3,f\r\n"},
+     "entropy,saving,offset,length,path,path_bytes\r\n0.92,88,0,3,f,\r\n1.58,80,3,3,f,\r\n1.58,80,"
+     "6,3,f,\r\n"
+     "1.58,80,9,3,f,\r\n1.58,80,12,3,f,\r\n"},
     {"blocks_json",
      {"--blocks=6", "--format=json", "--digits=3"},
      "{\"path\":\"f\",\"offset\":0,\"length\":6,\"entropy\":2.252,\"saving\":71}\n"
@@ -120,11 +121,14 @@ const form_case form_cases[] = {
     {"regions_tsv", {"--blocks=3", "--regions=1"}, "3.02\t62\t3\t15\tf\n"},
     {"regions_csv",
      {"--regions=1", "--blocks=3", "--format=csv"},
-     "entropy,saving,start,end,path\r\n3.02,62,3,15,f\r\n"},
+     "entropy,saving,start,end,path,path_bytes\r\n3.02,62,3,15,f,\r\n"},
     {"regions_json",
      {"--regions=1", "--blocks=3", "--format=json"},
      "{\"path\":\"f\",\"start\":3,\"end\":15,\"entropy\":3.02,\"saving\":62}\n"},
     {"regions_from_the_first_block", {"--regions=0.9", "--blocks=3"}, "3.32\t58\t0\t15\tf\n"},
+    // With hysteresis the run starts at the first block of 1.5, not at the
+    // 0.92 before it, which would keep it going.
+    {"regions_with_hysteresis", {"--regions=1.5:0.5", "--blocks=3"}, "3.02\t62\t3\t15\tf\n"},
     // The threshold is met exactly by the unrounded figure of "aab",
     // 0x1.d62adep-1, and not by the next float, 0x1.d62adfp-1, both written
     // as their exact decimals.
@@ -161,7 +165,7 @@ TEST_F(ScanBlocks, WritesNoRecordForAnEmptyFile)
     write("empty", "");
     EXPECT_EQ(run({"entropy-scan", "--blocks=4K", "empty"}), (outcome{"", "", 0}));
     EXPECT_EQ(run({"entropy-scan", "--regions=0", "--format=csv", "empty"}),
-              (outcome{"entropy,saving,start,end,path\r\n", "", 0}));
+              (outcome{"entropy,saving,start,end,path,path_bytes\r\n", "", 0}));
 }
 
 // Files of known parts: the runs of high entropy begin and end where the
@@ -261,6 +265,12 @@ const usage_case usage_cases[] = {
     {"missing_block_size", "--blocks", try_help("option '--blocks' requires an argument")},
     {"threshold_not_a_number", "--regions=high",
      try_help("invalid value 'high' for --regions (a decimal number from 0 to 8)")},
+    {"regions_without_low",
+     "--regions=7:", try_help("invalid value '7:' for --regions (a decimal number from 0 to 8)")},
+    {"regions_without_high", "--regions=:7",
+     try_help("invalid value ':7' for --regions (a decimal number from 0 to 8)")},
+    {"regions_low_above_high", "--regions=7:7.5",
+     try_help("--regions '7:7.5' goes on above where it starts")},
     {"infinite_threshold", "--regions=inf",
      try_help("invalid value 'inf' for --regions (a decimal number from 0 to 8)")},
     {"threshold_above_eight", "--regions=8.5",
@@ -278,6 +288,48 @@ TEST_P(ScanBlockUsage, ExplainsAndExitsTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockUsage, testing::ValuesIn(usage_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// What only records take is refused beside the chart, not dropped: the
+// first of them given is named. Nothing is read, no csv header written.
+struct chart_refusal_case {
+    const char *name;
+    std::vector<const char *> options;
+    std::string err;
+};
+
+const chart_refusal_case chart_refusal_cases[] = {
+    {"chart_with_format",
+     {"--format=csv"},
+     try_help("--format does not apply to --chart, which writes no records")},
+    {"chart_with_null", {"-0"}, try_help("-0 does not apply to --chart, which writes no records")},
+    {"chart_with_min",
+     {"--min=7"},
+     try_help("--min does not apply to --chart, which writes no records")},
+    {"chart_with_max",
+     {"--max=7"},
+     try_help("--max does not apply to --chart, which writes no records")},
+    {"chart_with_digits",
+     {"--digits=3"},
+     try_help("--digits does not apply to --chart, which writes no records")},
+    {"chart_with_format_and_min",
+     {"--min=7", "--format=json"},
+     try_help("--min does not apply to --chart, which writes no records")},
+};
+
+class ScanChartRefusal : public ScanBlocks,
+                         public testing::WithParamInterface<chart_refusal_case> {};
+
+TEST_P(ScanChartRefusal, NamesBothAndExitsTwo)
+{
+    write("aab", "aab");
+    std::vector<const char *> argv{"entropy-scan", "--chart"};
+    argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
+    argv.push_back("aab");
+    EXPECT_EQ(run(argv), (outcome{"", GetParam().err, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanChartRefusal, testing::ValuesIn(chart_refusal_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
 TEST_F(ScanBlocks, HelpListsTheBlockView)
@@ -303,6 +355,20 @@ TEST_F(ScanBlocks, ChartsEachFileAtTheWidthOfColumns)
               (outcome{"steps (80.0 KiB)\n" + repeat(".", 20) + repeat("@", 20) + "\n", "", 0}));
 }
 
+// A plot that cannot be written is refused before any file is read, not
+// after the whole scan: no record comes out.
+TEST_F(ScanBlocks, RefusesAPlotThatCannotBeWrittenBeforeReading)
+{
+    write("aab", "aab");
+    make_directory("folder");
+    EXPECT_EQ(
+        run({"entropy-scan", "--plot=missing/plot.svg", "aab"}),
+        (outcome{"", try_help(std::string("missing/plot.svg: ") + std::strerror(ENOENT)), 2}));
+    EXPECT_EQ(
+        run({"entropy-scan", "--plot=folder", "--chart", "aab"}),
+        (outcome{"", try_help(std::string("folder: ") + std::strerror(directory_open_error)), 2}));
+}
+
 // The plot goes to its file, which it replaces; the records to standard
 // output as without it.
 TEST_F(ScanBlocks, WritesThePlotToItsFile)
@@ -321,16 +387,6 @@ TEST_F(ScanBlocks, WritesThePlotToItsFile)
     EXPECT_EQ(plot.find("<script"), std::string::npos);
     EXPECT_EQ(plot.find("href"), std::string::npos);
     EXPECT_EQ(plot.substr(plot.size() - 7), "</svg>\n");
-}
-
-TEST_F(ScanBlocks, ReportsAPlotThatCannotBeOpened)
-{
-    write("aab", "aab");
-    EXPECT_EQ(
-        run({"entropy-scan", "--plot=missing/plot.svg", "aab"}),
-        (outcome{"0.92\t88\t3\taab\n",
-                 std::string("entropy-scan: missing/plot.svg: ") + std::strerror(ENOENT) + "\n",
-                 1}));
 }
 
 } // namespace

@@ -22,6 +22,9 @@ inline std::string record_from_report(const std::string &report, std::size_t siz
     const std::string figure = report.substr(start, report.find(' ', start) - start);
     const std::size_t percent_end = report.rfind(" %");
     const std::size_t percent_start = report.rfind(' ', percent_end - 1) + 1;
+    // Where entropy prints nan and a saving of 0, the record has no figure.
+    if (figure == "nan")
+        return "\t\t" + std::to_string(size) + "\t" + name + "\n";
     return figure + "\t" + report.substr(percent_start, percent_end - percent_start) + "\t" +
            std::to_string(size) + "\t" + name + "\n";
 }

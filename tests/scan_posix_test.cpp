@@ -172,7 +172,7 @@ TEST_F(ScanPosix, ReadsTheStandardInput)
     };
     EXPECT_EQ(with_input({"entropy-scan"}), (outcome{aab_record + "-\n", "", 0}));
     EXPECT_EQ(with_input({"entropy-scan", "-j", "4", "-", "other", "-"}),
-              (outcome{aab_record + "-\n3.02\t62\t12\tother\nnan\t0\t0\t-\n", "", 0}));
+              (outcome{aab_record + "-\n3.02\t62\t12\tother\n\t\t0\t-\n", "", 0}));
     dup2(saved, STDIN_FILENO);
     close(saved);
 }

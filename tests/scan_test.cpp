@@ -29,35 +29,36 @@ struct record_case {
 };
 
 const record_case record_cases[] = {
-    {"tsv", {}, "3.02\t62\t12\thello\n0.92\t88\t3\taab\nnan\t0\t0\tempty\n"},
-    {"tsv_named", {"--format=tsv"}, "3.02\t62\t12\thello\n0.92\t88\t3\taab\nnan\t0\t0\tempty\n"},
+    {"tsv", {}, "3.02\t62\t12\thello\n0.92\t88\t3\taab\n\t\t0\tempty\n"},
+    {"tsv_named", {"--format=tsv"}, "3.02\t62\t12\thello\n0.92\t88\t3\taab\n\t\t0\tempty\n"},
     {"csv",
      {"--format=csv"},
-     "entropy,saving,size,path\r\n3.02,62,12,hello\r\n0.92,88,3,aab\r\nnan,0,0,empty\r\n"},
+     "entropy,saving,size,path,path_bytes\r\n3.02,62,12,hello,\r\n0.92,88,3,aab,\r\n,,0,empty,"
+     "\r\n"},
     {"json",
      {"--format", "json"},
      "{\"path\":\"hello\",\"size\":12,\"entropy\":3.02,\"saving\":62}\n"
      "{\"path\":\"aab\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"
-     "{\"path\":\"empty\",\"size\":0,\"entropy\":null,\"saving\":0}\n"},
+     "{\"path\":\"empty\",\"size\":0,\"entropy\":null,\"saving\":null}\n"},
     {"null",
      {"-0"},
      bytes("3.02\t62\t12\thello\0"
            "0.92\t88\t3\taab\0"
-           "nan\t0\t0\tempty\0")},
+           "\t\t0\tempty\0")},
     {"null_long",
      {"--null"},
      bytes("3.02\t62\t12\thello\0"
            "0.92\t88\t3\taab\0"
-           "nan\t0\t0\tempty\0")},
-    {"digits_0", {"--digits=0"}, "3\t62\t12\thello\n1\t88\t3\taab\nnan\t0\t0\tempty\n"},
+           "\t\t0\tempty\0")},
+    {"digits_0", {"--digits=0"}, "3\t62\t12\thello\n1\t88\t3\taab\n\t\t0\tempty\n"},
     {"digits_9",
      {"--digits=9"},
-     "3.022055149\t62\t12\thello\n0.918295801\t88\t3\taab\nnan\t0\t0\tempty\n"},
+     "3.022055149\t62\t12\thello\n0.918295801\t88\t3\taab\n\t\t0\tempty\n"},
     {"digits_9_json",
      {"--digits=9", "--format=json"},
      "{\"path\":\"hello\",\"size\":12,\"entropy\":3.022055149,\"saving\":62}\n"
      "{\"path\":\"aab\",\"size\":3,\"entropy\":0.918295801,\"saving\":88}\n"
-     "{\"path\":\"empty\",\"size\":0,\"entropy\":null,\"saving\":0}\n"},
+     "{\"path\":\"empty\",\"size\":0,\"entropy\":null,\"saving\":null}\n"},
     // The bounds hold the very figures, unrounded, and are inclusive: the
     // exact decimals of aab's figure 0x1.d62adep-1 and of the floats beside
     // it, 0x1.d62adfp-1 and 0x1.d62addp-1.
@@ -78,7 +79,7 @@ const record_case record_cases[] = {
      {"--min=000.000", "--max=08.00"},
      "3.02\t62\t12\thello\n0.92\t88\t3\taab\n"},
     {"bounds_with_a_point_at_either_end", {"--min=.5", "--max=3."}, "0.92\t88\t3\taab\n"},
-    {"one_job", {"-j", "1"}, "3.02\t62\t12\thello\n0.92\t88\t3\taab\nnan\t0\t0\tempty\n"},
+    {"one_job", {"-j", "1"}, "3.02\t62\t12\thello\n0.92\t88\t3\taab\n\t\t0\tempty\n"},
 };
 
 class ScanRecord : public Scan, public testing::WithParamInterface<record_case> {};
@@ -146,7 +147,7 @@ TEST_F(Scan, TakesOptionsAmongPathsUntilDoubleDash)
     write("aab", "aab");
     write("--digits=1", "");
     EXPECT_EQ(run({"entropy-scan", "aab", "--digits=1", "aab", "--", "--digits=1", "-j0"}),
-              (outcome{"0.9\t88\t3\taab\n0.9\t88\t3\taab\nnan\t0\t0\t--digits=1\n",
+              (outcome{"0.9\t88\t3\taab\n0.9\t88\t3\taab\n\t\t0\t--digits=1\n",
                        "entropy-scan: -j0: No such file or directory\n", 1}));
 }
 
@@ -404,8 +405,10 @@ TEST_F(Scan, MeasuresTheOthersWhenAPathFails)
                                1}));
 }
 
-// A name that no format may write raw: each format writes it on one line,
-// the form of messages, and -0 writes its bytes as they are.
+// A name that a format may not write raw: tsv writes it on one line in the
+// form of messages, csv and json in their own quoting, so that a reader
+// gets the name back, with the bytes of one that is not UTF-8 in base64;
+// -0 writes its bytes as they are.
 struct name_case {
     const char *name;
     const char *file;
@@ -421,12 +424,12 @@ const name_case name_cases[] = {
     {"newline_csv",
      "a\nb",
      {"--format=csv"},
-     "entropy,saving,size,path\r\n0.92,88,3,a\\012b\r\n",
+     "entropy,saving,size,path,path_bytes\r\n0.92,88,3,\"a\nb\",\r\n",
      true},
     {"newline_json",
      "a\nb",
      {"--format=json"},
-     "{\"path\":\"a\\\\012b\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n",
+     "{\"path\":\"a\\nb\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n",
      true},
     {"newline_null", "a\nb", {"-0"}, bytes("0.92\t88\t3\ta\nb\0"), true},
     {"tab_and_escape_tsv", "\t\x1b[31m", {}, "0.92\t88\t3\t\\011\\033[31m\n", true},
@@ -434,17 +437,17 @@ const name_case name_cases[] = {
     {"backslash_json",
      "a\\b",
      {"--format=json"},
-     "{\"path\":\"a\\\\\\\\b\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n",
+     "{\"path\":\"a\\\\b\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n",
      true},
     {"quote_and_comma_csv",
      "say \"hi\", then",
      {"--format=csv"},
-     "entropy,saving,size,path\r\n0.92,88,3,\"say \"\"hi\"\", then\"\r\n",
+     "entropy,saving,size,path,path_bytes\r\n0.92,88,3,\"say \"\"hi\"\", then\",\r\n",
      true},
     {"space_at_the_end_csv",
      "trailing ",
      {"--format=csv"},
-     "entropy,saving,size,path\r\n0.92,88,3,\"trailing \"\r\n"},
+     "entropy,saving,size,path,path_bytes\r\n0.92,88,3,\"trailing \",\r\n"},
     {"quote_json",
      "say \"hi\"",
      {"--format=json"},
@@ -458,19 +461,20 @@ const name_case name_cases[] = {
     {"byte_outside_utf8_csv",
      "a\xff",
      {"--format=csv"},
-     "entropy,saving,size,path\r\n0.92,88,3,a\\377\r\n",
+     "entropy,saving,size,path,path_bytes\r\n0.92,88,3,a\xef\xbf\xbd,Yf8=\r\n",
      true},
     {"byte_outside_utf8_json",
      "a\xff",
      {"--format=json"},
-     "{\"path\":\"a\\\\377\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n",
+     "{\"path\":\"a\xef\xbf\xbd\",\"path_bytes\":\"Yf8=\",\"size\":3,\"entropy\":0.92,\"saving\":"
+     "88}\n",
      true},
     {"byte_outside_utf8_null", "a\xff", {"-0"}, bytes("0.92\t88\t3\ta\xff\0"), true},
 };
 
 class ScanName : public Scan, public testing::WithParamInterface<name_case> {};
 
-TEST_P(ScanName, KeepsEachRecordOnOneLine)
+TEST_P(ScanName, WritesItAsEachFormatReadsBack)
 {
     const name_case &c = GetParam();
     if (c.any_byte && !names_hold_any_byte())

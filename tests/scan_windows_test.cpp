@@ -219,7 +219,7 @@ TEST_F(ScanWindows, WalksPastMaxPath)
 // an empty file.
 TEST_F(ScanWindows, ReadsTheStandardInput)
 {
-    EXPECT_EQ(run({"entropy-scan", "-"}), (outcome{"nan\t0\t0\t-\n", "", 0}));
+    EXPECT_EQ(run({"entropy-scan", "-"}), (outcome{"\t\t0\t-\n", "", 0}));
 }
 
 } // namespace

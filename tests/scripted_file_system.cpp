@@ -395,6 +395,11 @@ bool error_is_terminal()
     return false;
 }
 
+bool output_is_terminal()
+{
+    return false;
+}
+
 int terminal_width()
 {
     return 0;

@@ -162,7 +162,7 @@ const format_case format_cases[] = {
      "hello",
      "hello world\n",
      0,
-     "3.02,62,12,hello\r\n"},
+     "3.02,62,12,hello,\r\n"},
     {"file_json",
      {record_format::json},
      record_kind::file,
@@ -205,7 +205,7 @@ const format_case format_cases[] = {
      "f",
      "hello world\n",
      3,
-     "3.02,62,3,15,f\r\n"},
+     "3.02,62,3,15,f,\r\n"},
     {"run_json",
      {record_format::json},
      record_kind::run,
@@ -213,40 +213,19 @@ const format_case format_cases[] = {
      "hello world\n",
      3,
      "{\"path\":\"f\",\"start\":3,\"end\":15,\"entropy\":3.02,\"saving\":62}\n"},
-    // No bytes, no entropy: nan where a reader of text expects a number,
-    // null in json, which has no NaN.
-    {"empty_tsv", {}, record_kind::file, "e", "", 0, "nan\t0\t0\te\n"},
-    {"empty_csv", {record_format::csv}, record_kind::file, "e", "", 0, "nan,0,0,e\r\n"},
+    // No bytes, no figure: an empty field where a reader of text expects a
+    // number, so that sort -n and awk put it below 0, null in json.
+    {"empty_tsv", {}, record_kind::file, "e", "", 0, "\t\t0\te\n"},
+    {"empty_csv", {record_format::csv}, record_kind::file, "e", "", 0, ",,0,e,\r\n"},
     {"empty_json",
      {record_format::json},
      record_kind::file,
      "e",
      "",
      0,
-     "{\"path\":\"e\",\"size\":0,\"entropy\":null,\"saving\":0}\n"},
-    // Names are shown as messages show them, then escaped by the format.
+     "{\"path\":\"e\",\"size\":0,\"entropy\":null,\"saving\":null}\n"},
+    // tsv shows names as messages show them.
     {"control_name_tsv", {}, record_kind::file, "a\tb", "aab", 0, "0.92\t88\t3\ta\\011b\n"},
-    {"quoted_name_csv",
-     {record_format::csv},
-     record_kind::file,
-     "a,\"b\"",
-     "aab",
-     0,
-     "0.92,88,3,\"a,\"\"b\"\"\"\r\n"},
-    {"spaced_name_csv",
-     {record_format::csv},
-     record_kind::file,
-     " a",
-     "aab",
-     0,
-     "0.92,88,3,\" a\"\r\n"},
-    {"quoted_name_json",
-     {record_format::json},
-     record_kind::file,
-     "a\"\\\x7f",
-     "aab",
-     0,
-     "{\"path\":\"a\\\"\\\\\\\\\\\\177\",\"size\":3,\"entropy\":0.92,\"saving\":88}\n"},
 };
 
 class RecordFormat : public testing::TestWithParam<format_case> {};
@@ -262,10 +241,63 @@ TEST_P(RecordFormat, WritesTheKindsFieldsInTheFormatsOrder)
 INSTANTIATE_TEST_SUITE_P(Cases, RecordFormat, testing::ValuesIn(format_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
+// A name in csv and json: the string that their readers return is the
+// name, or the name with U+FFFD for each byte outside UTF-8, its bytes then
+// in base64 beside it.
+struct written_name_case {
+    const char *name;
+    std::string file;
+    std::string csv;  // the path and path_bytes fields
+    std::string json; // the path, and path_bytes where there is one
+};
+
+const written_name_case written_name_cases[] = {
+    {"plain", "a b", "a b,", "\"path\":\"a b\""},
+    // Quoted for one reason at a time.
+    {"comma", "a,b", "\"a,b\",", "\"path\":\"a,b\""},
+    {"quote", "a\"b", "\"a\"\"b\",", "\"path\":\"a\\\"b\""},
+    {"leading_space", " a", "\" a\",", "\"path\":\" a\""},
+    {"trailing_space", "a ", "\"a \",", "\"path\":\"a \""},
+    {"carriage_return", "a\rb", "\"a\rb\",", "\"path\":\"a\\rb\""},
+    {"line_feed", "a\nb", "\"a\nb\",", "\"path\":\"a\\nb\""},
+    {"backslash", "a\\012", "a\\012,", "\"path\":\"a\\\\012\""},
+    {"controls", "\x01\x1b\t\x7f", "\x01\x1b\t\x7f,", "\"path\":\"\\u0001\\u001b\\t\\u007f\""},
+    {"c1_control", "a\xc2\x85", "a\xc2\x85,", "\"path\":\"a\\u0085\""},
+    {"wide", "\xe6\x96\x87", "\xe6\x96\x87,", "\"path\":\"\xe6\x96\x87\""},
+    // Not UTF-8: each stray byte one U+FFFD, the bytes in base64 with padding.
+    {"stray_byte", "a\xff",
+     "a\xef\xbf\xbd,Yf8=", "\"path\":\"a\xef\xbf\xbd\",\"path_bytes\":\"Yf8=\""},
+    {"cut_sequence", "\xe6\x96,\"", "\"\xef\xbf\xbd\xef\xbf\xbd,\"\"\",5pYsIg==",
+     "\"path\":\"\xef\xbf\xbd\xef\xbf\xbd,\\\"\",\"path_bytes\":\"5pYsIg==\""},
+    {"surrogate",
+     "\xed\xa0\x80"
+     "ab",
+     "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+     "ab,7aCAYWI=",
+     "\"path\":\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+     "ab\",\"path_bytes\":\"7aCAYWI=\""},
+};
+
+class WrittenName : public testing::TestWithParam<written_name_case> {};
+
+TEST_P(WrittenName, ReadsBackAsTheName)
+{
+    const written_name_case &c = GetParam();
+    const occurrence_table table = table_of("aab");
+    const measured_stretch stretch{c.file, 0, table, entropy(&table)};
+    EXPECT_EQ(format_record({record_format::csv}, fields_of(record_kind::file), stretch),
+              "0.92,88,3," + c.csv + "\r\n");
+    EXPECT_EQ(format_record({record_format::json}, fields_of(record_kind::file), stretch),
+              "{" + c.json + ",\"size\":3,\"entropy\":0.92,\"saving\":88}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WrittenName, testing::ValuesIn(written_name_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
 TEST(RecordHeader, NamesTheFieldsInCsvOnly)
 {
     EXPECT_EQ(records_header({record_format::csv}, fields_of(record_kind::run)),
-              "entropy,saving,start,end,path\r\n");
+              "entropy,saving,start,end,path,path_bytes\r\n");
     EXPECT_EQ(records_header({record_format::json}, fields_of(record_kind::file)), "");
     EXPECT_EQ(records_header({}, fields_of(record_kind::file)), "");
 }
@@ -278,9 +310,9 @@ TEST(RecordSink, WritesEachKindAsItsBytesAreCounted)
     record_sink blocks({record_format::csv}, {}, record_kind::block, std::nullopt, output);
     ASSERT_TRUE(blocks.start());
     feed(blocks, "f", "aabhello world\n", 3);
-    EXPECT_EQ(output.text, "entropy,saving,offset,length,path\r\n0.92,88,0,3,f\r\n"
-                           "1.58,80,3,3,f\r\n1.58,80,6,3,f\r\n1.58,80,9,3,f\r\n"
-                           "1.58,80,12,3,f\r\n");
+    EXPECT_EQ(output.text, "entropy,saving,offset,length,path,path_bytes\r\n0.92,88,0,3,f,\r\n"
+                           "1.58,80,3,3,f,\r\n1.58,80,6,3,f,\r\n1.58,80,9,3,f,\r\n"
+                           "1.58,80,12,3,f,\r\n");
 
     output.text.clear();
     record_sink runs({}, {}, record_kind::run, 1.0, output);
@@ -324,7 +356,7 @@ TEST(RecordSink, TakesNoMoreOnceOutputFails)
 TEST(ChartSink, DrawsAFileOfKnownSizeAndTellsOfOthers)
 {
     recorded_output output;
-    chart_sink chart(12, chart_characters::ascii, output);
+    chart_sink chart(12, chart_characters::ascii, default_chart_threshold, output);
     feed(chart, "zt", std::string(4, '\0') + "abcdefgh", 4);
     feed(chart, "-", "abcd", 4, -1);
     feed(chart, "empty", "", 4);

@@ -313,6 +313,7 @@ struct chart_case {
     std::vector<column_range> columns;
     chart_characters characters;
     std::string expected;
+    double threshold;
 };
 
 const std::vector<column_range> every_level = {
@@ -323,13 +324,19 @@ const std::vector<column_range> every_level = {
 const chart_case chart_cases[] = {
     {"blocks", "firmware.bin", 1 << 20, every_level, chart_characters::blocks,
      "\u2026n (1.0 MiB)\n"
-     "\u2581\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588\u2588 \u2581\n"},
+     "\u2581\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2587\u2588 \u2581\n",
+     default_chart_threshold},
     {"ascii", "firmware.bin", 1 << 20, every_level, chart_characters::ascii,
-     "\u2026n (1.0 MiB)\n..:-=+*#@@ .\n"},
+     "\u2026n (1.0 MiB)\n..:-=+*##@ .\n", default_chart_threshold},
+    // Full at or above the threshold, one bit a level below it, the
+    // seventh level up to it: 7 is told from 8 whatever the threshold.
+    {"threshold_7", "f", 12, every_level, chart_characters::ascii, "f (12 B)\n..:-=+*#@@ .\n", 7.0},
+    {"threshold_4", "f", 12, every_level, chart_characters::ascii, "f (12 B)\n..:-=@@@@@ .\n", 4.0},
+    {"threshold_0", "f", 12, every_level, chart_characters::ascii, "f (12 B)\n@@@@@@@@@@ @\n", 0.0},
     {"name_that_fits", "a\nb", 40, std::vector<column_range>(20, column_range{7.5F, 7.5F}),
-     chart_characters::ascii, "a\\012b (40 B)\n@@@@@@@@@@@@@@@@@@@@\n"},
+     chart_characters::ascii, "a\\012b (40 B)\n@@@@@@@@@@@@@@@@@@@@\n", default_chart_threshold},
     {"empty_file", "empty", 0, std::vector<column_range>(12), chart_characters::blocks,
-     "empty (0 B)\n            \n"},
+     "empty (0 B)\n            \n", default_chart_threshold},
 };
 
 class TerminalChart : public testing::TestWithParam<chart_case> {};
@@ -337,7 +344,7 @@ class TerminalChart : public testing::TestWithParam<chart_case> {};
 TEST_P(TerminalChart, DrawsOneCharacterAColumnByItsHighest)
 {
     const chart_case &c = GetParam();
-    EXPECT_EQ(chart_lines(c.file, c.size, c.columns, c.characters), c.expected);
+    EXPECT_EQ(chart_lines(c.file, c.size, c.columns, c.characters, c.threshold), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TerminalChart, testing::ValuesIn(chart_cases),

@@ -74,13 +74,18 @@ void block_splitter::finish_block()
 }
 
 region_finder::region_finder(double threshold, std::function<void(const region &)> found)
-    : threshold_(threshold), found_(std::move(found))
+    : region_finder(threshold, threshold, std::move(found))
+{
+}
+
+region_finder::region_finder(double start, double keep, std::function<void(const region &)> found)
+    : start_threshold_(start), keep_threshold_(keep), found_(std::move(found))
 {
 }
 
 void region_finder::add(const block &next)
 {
-    if (static_cast<double>(next.bits_per_byte) < threshold_) {
+    if (static_cast<double>(next.bits_per_byte) < (in_run_ ? keep_threshold_ : start_threshold_)) {
         finish();
         return;
     }

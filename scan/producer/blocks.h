@@ -68,6 +68,10 @@ public:
     // Calls found once for each run of blocks whose figure is at least
     // threshold, compared before rounding, when the run ends.
     region_finder(double threshold, std::function<void(const region &)> found);
+    // With hysteresis, as binwalk finds edges: a run starts at a block of at
+    // least start and goes on while blocks stay at least keep, no more than
+    // start.
+    region_finder(double start, double keep, std::function<void(const region &)> found);
 
     // The file's next block, in order.
     void add(const block &next);
@@ -76,7 +80,8 @@ public:
     void finish();
 
 private:
-    double threshold_;
+    double start_threshold_;
+    double keep_threshold_;
     std::function<void(const region &)> found_;
     bool in_run_ = false;
     std::int64_t start_ = 0;

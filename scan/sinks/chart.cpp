@@ -30,7 +30,8 @@ int width_from_columns(const char *text)
 }
 
 std::string chart_lines(std::string_view name, std::int64_t size,
-                        std::span<const column_range> columns, chart_characters characters)
+                        std::span<const column_range> columns, chart_characters characters,
+                        double threshold)
 {
     const std::string size_text = " (" + size_label(size) + ")";
     const std::size_t width = columns.size();
@@ -47,7 +48,9 @@ std::string chart_lines(std::string_view name, std::int64_t size,
             lines += ' ';
             continue;
         }
-        const float level = std::clamp(std::floor(column.high), 0.0F, 7.0F);
+        // The rounding's remainder below 0 is the 0 of exact arithmetic.
+        const double high = std::max(0.0, static_cast<double>(column.high));
+        const double level = high >= threshold ? 7 : std::clamp(std::floor(high), 0.0, 6.0);
         lines += levels[static_cast<int>(level)];
     }
     return lines + '\n';

@@ -23,14 +23,20 @@ inline constexpr int most_chart_width = 4096;
 // most most_chart_width; 0 or less when it sets none.
 int width_from_columns(const char *text);
 
+// The threshold of the chart's full level when --regions gives none: where
+// compressed and encrypted data lie, and 7 stands apart from 8.
+inline constexpr double default_chart_threshold = 7.5;
+
 // Two lines, each ending in a newline: the file's shown name and its size,
 // no wider than the chart (the name alone when the size leaves no room for
 // one character of it), then the chart, as many characters wide as there are
-// columns. A column's highest figure picks one of eight levels, each of one
-// bit: below 1 the lowest, from 7 up the highest. Its lowest figure does
-// not show, as one character holds one height: the plot shows both. An
-// empty column is a space.
+// columns. A column's highest figure picks one of eight levels: the full
+// one at or above threshold, else one a bit, below 1 the lowest, the
+// seventh from 6 up to the threshold. Its lowest figure does not show, as
+// one character holds one height: the plot shows both. An empty column is
+// a space.
 std::string chart_lines(std::string_view name, std::int64_t size,
-                        std::span<const column_range> columns, chart_characters characters);
+                        std::span<const column_range> columns, chart_characters characters,
+                        double threshold = default_chart_threshold);
 
 #endif

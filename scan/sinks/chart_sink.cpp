@@ -1,7 +1,8 @@
 #include "chart_sink.h"
 
-chart_sink::chart_sink(int width, chart_characters characters, scan_output &output)
-    : width_(width), characters_(characters), output_(output)
+chart_sink::chart_sink(int width, chart_characters characters, double threshold,
+                       scan_output &output)
+    : width_(width), characters_(characters), threshold_(threshold), output_(output)
 {
 }
 
@@ -31,5 +32,6 @@ bool chart_sink::file_measured(const file_measurement &file)
 {
     if (!binned_)
         return output_.note(file.name, "size not known before reading: left out of the chart");
-    return output_.write(chart_lines(file.name, file.known_size, columns_->columns(), characters_));
+    return output_.write(
+        chart_lines(file.name, file.known_size, columns_->columns(), characters_, threshold_));
 }

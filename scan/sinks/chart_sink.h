@@ -12,8 +12,8 @@
 
 class chart_sink : public measurement_sink {
 public:
-    // width: the columns, 1 to most_columns.
-    chart_sink(int width, chart_characters characters, scan_output &output);
+    // width: the columns, 1 to most_columns; threshold: of the full level.
+    chart_sink(int width, chart_characters characters, double threshold, scan_output &output);
 
     bool file_started(const file_start &file) override;
     bool block_counted(const block &counted) override;
@@ -23,6 +23,7 @@ public:
 private:
     int width_;
     chart_characters characters_;
+    double threshold_;
     scan_output &output_;
     // Only a file whose size was known before reading is binned.
     std::optional<column_binner> columns_;

@@ -21,6 +21,9 @@ std::optional<std::string> entropy_text(const measured_stretch &stretch, int dig
 
 std::optional<std::string> saving_text(const measured_stretch &stretch, int)
 {
+    // No bytes, no code to save on: no figure, as for the entropy.
+    if (std::isnan(stretch.result.bits_per_byte))
+        return std::nullopt;
     return std::to_string(improvement_percent(stretch.result.bits_per_byte));
 }
 

@@ -37,7 +37,8 @@ struct record_field {
     unsigned kinds;     // kind_bit of each kind that carries it
     // Its text: a figure with digits decimals where it has decimals, or the
     // bytes of the file's name. None where there is no figure, as the
-    // entropy of no bytes: tsv and csv write "nan", json null.
+    // entropy and saving of no bytes: tsv and csv write an empty field,
+    // json null.
     std::optional<std::string> (*text)(const measured_stretch &stretch, int digits);
     bool is_name; // each format shows and escapes the name its own way
     // json puts the name first and the entropy and saving last: fields of

@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base64.h"
 #include "messages.h"
+#include "shown_name.h"
 
 namespace {
 
-// A field quoted only where a reader could take it otherwise: a comma or a
-// quote inside, or a space at either end that some readers trim.
+// A field quoted by RFC 4180 only where a reader could take it otherwise:
+// a comma, a quote, CR or LF inside, or a space at either end that some
+// readers trim.
 std::string csv_field(const std::string &text)
 {
-    const bool quoted = text.find_first_of(",\"") != std::string::npos ||
+    const bool quoted = text.find_first_of(",\"\r\n") != std::string::npos ||
                         (!text.empty() && (text.front() == ' ' || text.back() == ' '));
     if (!quoted)
         return text;
@@ -26,36 +29,74 @@ std::string csv_field(const std::string &text)
     return field + '"';
 }
 
-std::string json_string(const std::string &text)
+// A JSON string whose value is text, valid UTF-8: a quote and a backslash
+// escaped, a newline, CR and tab as jq writes them and every other control
+// character (C0, DEL, C1) as \u, so that the line cannot drive a terminal.
+std::string json_string(std::string_view text)
 {
     std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    while (!text.empty()) {
+        const std::size_t length = utf8_sequence_length(text);
+        const std::string_view piece = text.substr(0, length);
+        text.remove_prefix(length);
+        if (piece == "\"" || piece == "\\") {
             quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20) {
+            quoted += piece;
+        } else if (piece == "\n" || piece == "\r" || piece == "\t") {
+            quoted += piece == "\n" ? "\\n" : piece == "\r" ? "\\r" : "\\t";
+        } else if (is_control_character(piece)) {
+            // C1's U+0080 to U+009F are C2 80 to C2 9F: the last byte is the code.
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            std::snprintf(escape, sizeof escape, "\\u%04x",
+                          static_cast<unsigned char>(piece.back()));
             quoted += escape;
         } else {
-            quoted += c;
+            quoted += piece;
         }
     }
     return quoted + '"';
 }
 
-// A field as tsv or csv writes it.
+// A name as text that reads back as a JSON or CSV reader returns it, and
+// its raw bytes in base64 where the text cannot hold them.
+struct written_name {
+    std::string text;  // valid UTF-8, each byte not part of it as U+FFFD
+    std::string bytes; // empty where the name is valid UTF-8
+};
+
+written_name written(std::string_view name)
+{
+    written_name result;
+    bool valid = true;
+    for (std::string_view rest = name; !rest.empty();) {
+        const std::size_t length = utf8_sequence_length(rest);
+        if (length == 0) {
+            valid = false;
+            result.text += "\xEF\xBF\xBD";
+            rest.remove_prefix(1);
+        } else {
+            result.text += rest.substr(0, length);
+            rest.remove_prefix(length);
+        }
+    }
+    if (!valid)
+        result.bytes = base64(name);
+    return result;
+}
+
+// A field as tsv or csv writes it: no figure is an empty field.
 std::string delimited(const record_style &style, const record_field &field,
                       const measured_stretch &stretch)
 {
     const std::optional<std::string> text = field.text(stretch, style.digits);
     if (!text)
-        return "nan";
+        return "";
     if (!field.is_name)
         return *text;
-    if (style.format == record_format::csv)
-        return csv_field(shown_text(*text));
+    if (style.format == record_format::csv) {
+        const written_name name = written(*text);
+        return csv_field(name.text) + ',' + name.bytes;
+    }
     return style.null_terminated ? *text : shown_text(*text);
 }
 
@@ -64,7 +105,13 @@ std::string json_value(const record_field &field, const measured_stretch &stretc
     const std::optional<std::string> text = field.text(stretch, digits);
     if (!text)
         return "null";
-    return field.is_name ? json_string(shown_text(*text)) : *text;
+    if (!field.is_name)
+        return *text;
+    const written_name name = written(*text);
+    std::string value = json_string(name.text);
+    if (!name.bytes.empty())
+        value += ",\"" + std::string(field.name) + "_bytes\":\"" + name.bytes + '"';
+    return value;
 }
 
 std::string json_record(const record_style &style, std::vector<const record_field *> fields,
@@ -115,8 +162,11 @@ std::string records_header(const record_style &style,
     if (style.format != record_format::csv)
         return "";
     std::string header;
-    for (const record_field *field : fields)
+    for (const record_field *field : fields) {
         header += (header.empty() ? "" : ",") + std::string(field->name);
+        if (field->is_name)
+            header += "," + std::string(field->name) + "_bytes";
+    }
     return header + "\r\n";
 }
 
@@ -129,7 +179,7 @@ std::string format_record(const record_style &style,
     const char *separator = style.format == record_format::csv ? "," : "\t";
     std::string record;
     for (const record_field *field : fields) {
-        if (!record.empty())
+        if (field != fields.front())
             record += separator;
         record += delimited(style, *field, stretch);
     }
@@ -139,9 +189,10 @@ std::string format_record(const record_style &style,
 }
 
 record_sink::record_sink(const record_style &style, const entropy_bounds &bounds, record_kind kind,
-                         std::optional<double> run_threshold, scan_output &output)
+                         std::optional<double> run_threshold, scan_output &output,
+                         std::optional<double> run_keep)
     : style_(style), bounds_(bounds), kind_(kind), fields_(fields_of(kind)),
-      run_threshold_(run_threshold), output_(output)
+      run_threshold_(run_threshold), run_keep_(run_keep), output_(output)
 {
 }
 
@@ -155,10 +206,11 @@ bool record_sink::file_started(const file_start &file)
 {
     name_ = file.name;
     if (kind_ == record_kind::run)
-        runs_.emplace(*run_threshold_, [this](const region &found) {
-            if (written_)
-                written_ = write({name_, found.start, *found.table, found.result});
-        });
+        runs_.emplace(*run_threshold_, run_keep_.value_or(*run_threshold_),
+                      [this](const region &found) {
+                          if (written_)
+                              written_ = write({name_, found.start, *found.table, found.result});
+                      });
     return true;
 }
 

@@ -41,8 +41,11 @@ class record_sink : public measurement_sink {
 public:
     // A run is of blocks whose figure is at least run_threshold, which only
     // runs need.
+    // run_keep, when given, is the figure that blocks stay at or above
+    // once a run has started.
     record_sink(const record_style &style, const entropy_bounds &bounds, record_kind kind,
-                std::optional<double> run_threshold, scan_output &output);
+                std::optional<double> run_threshold, scan_output &output,
+                std::optional<double> run_keep = std::nullopt);
 
     // The header, before any record.
     bool start();
@@ -60,6 +63,7 @@ private:
     record_kind kind_;
     std::vector<const record_field *> fields_;
     std::optional<double> run_threshold_;
+    std::optional<double> run_keep_;
     scan_output &output_;
     std::string name_; // of the file whose blocks are counted
     std::optional<region_finder> runs_;

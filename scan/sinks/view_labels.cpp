@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "display_width.h"
 #include "shown_name.h"
 
 std::string shown_name_ending(std::string_view name, std::size_t most, name_length counted)
@@ -25,8 +26,12 @@ std::string shown_name_ending(std::string_view name, std::size_t most, name_leng
         const std::size_t bytes = shown[at] == '\\'
                                       ? (shown[at + 1] == '\\' ? std::size_t{2} : std::size_t{4})
                                       : utf8_sequence_length(std::string_view(shown).substr(at));
-        const std::size_t counts =
-            counted == name_length::columns && shown[at] == '\\' ? bytes : std::size_t{1};
+        // On a terminal an escape takes a column a byte, and a character
+        // the columns it is drawn in.
+        std::size_t counts = 1;
+        if (counted == name_length::columns)
+            counts = shown[at] == '\\' ? bytes
+                                       : display_columns(std::string_view(shown).substr(at, bytes));
         characters.push_back({at, counts});
         length += counts;
         at += bytes;

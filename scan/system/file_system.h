@@ -92,6 +92,9 @@ void close_handle(system_handle handle);
 // Whether standard error is a terminal (a console on Windows).
 bool error_is_terminal();
 
+// Whether standard output is a terminal (a console on Windows).
+bool output_is_terminal();
+
 // The columns of the terminal that standard output is, or 0 when it is none.
 int terminal_width();
 

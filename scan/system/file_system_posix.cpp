@@ -196,6 +196,11 @@ bool error_is_terminal()
     return isatty(STDERR_FILENO) != 0;
 }
 
+bool output_is_terminal()
+{
+    return isatty(STDOUT_FILENO) != 0;
+}
+
 int terminal_width()
 {
     winsize size{};

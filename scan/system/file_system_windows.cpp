@@ -409,6 +409,12 @@ std::size_t open_file_limit()
     return SIZE_MAX;
 }
 
+bool output_is_terminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 unsigned processor_count()
 {
     DWORD_PTR process_mask = 0;

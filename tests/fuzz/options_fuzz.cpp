@@ -67,6 +67,10 @@ void check_command_line(std::vector<std::string> words)
     }
     if (settings.region_threshold)
         require(bits_per_byte(*settings.region_threshold));
+    // A run keeps to no more than it starts at.
+    if (settings.region_keep)
+        require(settings.region_threshold && bits_per_byte(*settings.region_keep) &&
+                *settings.region_keep <= *settings.region_threshold);
     require(settings.block_size >= 0);
     require(!settings.paths.empty());
 }
