@@ -108,8 +108,8 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
         case fields_option:
             fields_text = optarg;
             if (!parse_field_list(optarg, &settings->fields, problem)) {
-                *problem = "invalid value '" + std::string(optarg) + "' for --fields (" +
-                           *problem + ")";
+                *problem =
+                    "invalid value '" + std::string(optarg) + "' for --fields (" + *problem + ")";
                 return command::usage_error;
             }
             break;
@@ -130,7 +130,8 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             if (std::string_view(optarg).substr(0, random.size()) == random) {
                 const std::string_view rest = std::string_view(optarg).substr(random.size());
                 double level = default_random_level;
-                if (!rest.empty() && (rest[0] != ':' || !parse_random_level(rest.substr(1), &level))) {
+                if (!rest.empty() &&
+                    (rest[0] != ':' || !parse_random_level(rest.substr(1), &level))) {
                     *problem = invalid_value(optarg, "--regions",
                                              "random, or random:ALPHA with ALPHA a decimal "
                                              "number above 0 and below 0.5");
@@ -176,7 +177,8 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
                                                             : record_kind::file;
         std::vector<const record_field *> fields;
         if (!fields_for(kind, settings->fields, &fields, problem) ||
-            (settings->total && !fields_for(record_kind::file, settings->fields, &fields, problem))) {
+            (settings->total &&
+             !fields_for(record_kind::file, settings->fields, &fields, problem))) {
             *problem = "invalid value '" + fields_text + "' for --fields (" + *problem + ")";
             return command::usage_error;
         }
@@ -217,5 +219,6 @@ std::string usage_text(const std::string &prog)
            "Print the order-0 entropy of each file, in bits per byte, with the figures\n"
            "of entropy(1): one record a file. With no PATH, or PATH -, read standard input.\n"
            "\n" +
-           options_help + "\n" + record_layout_text() + bounds_help;
+           options_help + "\nThe fields that --fields names:\n" + field_descriptions() + "\n" +
+           record_layout_text() + bounds_help;
 }

@@ -17,9 +17,9 @@
 #include "progress.h"
 #include "records.h"
 #include "sink_list.h"
+#include "standard_streams.h"
 #include "statistics.h"
 #include "total_sink.h"
-#include "standard_streams.h"
 
 namespace {
 

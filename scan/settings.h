@@ -19,7 +19,7 @@ struct scan_settings {
     std::vector<const record_field *> fields;
     std::optional<double> random_level; // --random: only bytes random at it
     bool total = false;                 // --total: a last record of all
-    bool bounded = false;         // whether --min or --max was given
+    bool bounded = false;               // whether --min or --max was given
     // Inclusive bounds on the entropy before rounding.
     double minimum = -std::numeric_limits<double>::infinity();
     double maximum = std::numeric_limits<double>::infinity();
@@ -30,12 +30,12 @@ struct scan_settings {
 
     // The block view: 0 when none of its options was given.
     std::int64_t block_size = 0;
-    bool block_records = false;             // --blocks: one record a block
-    std::optional<double> region_threshold; // --regions: one record a run
+    bool block_records = false;                // --blocks: one record a block
+    std::optional<double> region_threshold;    // --regions: one record a run
     std::optional<double> region_random_level; // --regions=random: of blocks random at it
-    std::string plot_path;                  // --plot: empty when none
-    bool chart = false;                     // --chart, in place of records
-    bool ascii = false;                     // its characters
+    std::string plot_path;                     // --plot: empty when none
+    bool chart = false;                        // --chart, in place of records
+    bool ascii = false;                        // its characters
 };
 
 // The block size of --regions, --plot and --chart when --blocks gives none:

@@ -71,7 +71,7 @@ TEST_P(ColumnBinner, KeepsTheLowestAndHighestOfTheBlocksOverlapped)
     column_binner binner(c.total_size, c.columns);
     occurrence_table unused{};
     for (const figure_of_block &b : c.blocks)
-        binner.add({b.offset, b.length, &unused, b.bits_per_byte});
+        binner.add({b.offset, b.length, &unused, b.bits_per_byte, nullptr});
 
     std::vector<column_range> expected;
     for (const column_run &run : c.expected)

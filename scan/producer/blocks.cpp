@@ -78,10 +78,11 @@ void block_splitter::finish_block()
 }
 
 region_finder::region_finder(double threshold, std::function<void(const region &)> found)
-    : region_finder([threshold](const block &next) {
-          return static_cast<double>(next.bits_per_byte) >= threshold;
-      },
-                    std::move(found))
+    : region_finder(
+          [threshold](const block &next) {
+              return static_cast<double>(next.bits_per_byte) >= threshold;
+          },
+          std::move(found))
 {
 }
 

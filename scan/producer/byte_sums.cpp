@@ -18,8 +18,8 @@ constexpr std::size_t products_chunk = std::size_t{1} << 30;
 } // namespace
 
 byte_sums::byte_sums(unsigned wanted, std::int64_t offset)
-    : wanted_(wanted), lead_wanted_(static_cast<int>((pi_group_size - offset % pi_group_size) %
-                                                     pi_group_size))
+    : wanted_(wanted),
+      lead_wanted_(static_cast<int>((pi_group_size - offset % pi_group_size) % pi_group_size))
 {
 }
 
