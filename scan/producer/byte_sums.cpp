@@ -66,6 +66,8 @@ void byte_sums::add_groups(const unsigned char *bytes, std::size_t length)
             tail_length_ = 0;
         }
     }
+    if (tail_length_ != 0)
+        return; // the bytes all went to the group begun
     for (; length >= pi_group_size; length -= pi_group_size, bytes += pi_group_size)
         score(bytes);
     std::copy(bytes, bytes + length, tail_.begin());
