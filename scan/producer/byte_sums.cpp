@@ -12,8 +12,16 @@ std::uint32_t big_endian_24(const unsigned char *bytes)
     return std::uint32_t{bytes[0]} << 16 | std::uint32_t{bytes[1]} << 8 | bytes[2];
 }
 
-// Products are below 2^16, so a 64-bit sum of this many cannot overflow.
-constexpr std::size_t products_chunk = std::size_t{1} << 30;
+bool in_circle(const unsigned char *group)
+{
+    const std::uint64_t x = big_endian_24(group);
+    const std::uint64_t y = big_endian_24(group + 3);
+    return x * x + y * y <= radius * radius;
+}
+
+// Products are below 2^16, so a 32-bit sum of this many cannot overflow,
+// and sums of 32 bits are the ones a vector unit adds fastest.
+constexpr std::size_t products_chunk = std::size_t{1} << 16;
 
 } // namespace
 
@@ -43,9 +51,9 @@ void byte_sums::add_products(const unsigned char *bytes, std::size_t length)
     }
     for (std::size_t done = 0; done + 1 < length;) {
         const std::size_t end = std::min(length - 1, done + products_chunk);
-        std::uint64_t sum = 0;
+        std::uint32_t sum = 0;
         for (std::size_t i = done; i < end; ++i)
-            sum += unsigned{bytes[i]} * bytes[i + 1];
+            sum += std::uint32_t{bytes[i]} * bytes[i + 1];
         products_ += sum;
         done = end;
     }
@@ -68,18 +76,23 @@ void byte_sums::add_groups(const unsigned char *bytes, std::size_t length)
     }
     if (tail_length_ != 0)
         return; // the bytes all went to the group begun
-    for (; length >= pi_group_size; length -= pi_group_size, bytes += pi_group_size)
-        score(bytes);
+    // Counted in locals: the bytes could alias the members.
+    const std::size_t groups = length / pi_group_size;
+    std::int64_t hits = 0;
+    for (std::size_t group = 0; group < groups; ++group)
+        hits += in_circle(bytes + group * pi_group_size) ? 1 : 0;
+    groups_ += static_cast<std::int64_t>(groups);
+    hits_ += hits;
+    bytes += groups * pi_group_size;
+    length -= groups * pi_group_size;
     std::copy(bytes, bytes + length, tail_.begin());
     tail_length_ = static_cast<int>(length);
 }
 
 void byte_sums::score(const unsigned char *group)
 {
-    const std::uint64_t x = big_endian_24(group);
-    const std::uint64_t y = big_endian_24(group + 3);
     ++groups_;
-    hits_ += x * x + y * y <= radius * radius ? 1 : 0;
+    hits_ += in_circle(group) ? 1 : 0;
 }
 
 void byte_sums::join(const byte_sums &next)
