@@ -34,9 +34,9 @@ std::string pseudo_random(std::size_t length, std::uint64_t seed)
 // one pass over all the bytes.
 std::string serial_and_pi(const std::string &data)
 {
-    unsigned __int128 products = 0;
-    unsigned __int128 sum = 0;
-    unsigned __int128 squares = 0;
+    std::uint64_t products = 0;
+    std::uint64_t sum = 0;
+    std::uint64_t squares = 0;
     std::int64_t hits = 0;
     const std::size_t n = data.size();
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(data[i % n]); };
@@ -51,7 +51,7 @@ std::string serial_and_pi(const std::string &data)
         const std::uint64_t y = at(6 * g + 3) << 16 | at(6 * g + 4) << 8 | at(6 * g + 5);
         hits += x * x + y * y <= 0xffffffULL * 0xffffffULL ? 1 : 0;
     }
-    const unsigned __int128 top = n * products;
+    const std::uint64_t top = n * products;
     const double numerator = top >= sum * sum ? static_cast<double>(top - sum * sum)
                                               : -static_cast<double>(sum * sum - top);
     char text[64];

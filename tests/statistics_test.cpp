@@ -120,6 +120,19 @@ TEST(Figures, KeepSumsPastSixtyFourBits)
     EXPECT_EQ(byte_mean(table), 127.5);
 }
 
+// Past 2^64 a double's step is 2^12: halfway rounds to even, and the
+// least bit beyond halfway, 64 bits below the top, rounds up.
+TEST(WideCount, RoundsToTheNearestDouble)
+{
+    const wide_count two_to_64 = wide_count(1) << 64;
+    EXPECT_EQ(to_double(two_to_64 + 2048), 0x1p64);
+    EXPECT_EQ(to_double(two_to_64 + 2049), 0x1.0000000000001p64);
+    EXPECT_EQ(to_double(two_to_64 + 3 * 2048), 0x1.0000000000002p64);
+    EXPECT_EQ(to_double((wide_count(1) << 127) + 1), 0x1p127);
+    EXPECT_EQ(to_double(~wide_count(0)), 0x1p128);
+    EXPECT_EQ(to_double(wide_count(~std::uint64_t{0})), 0x1p64);
+}
+
 TEST(Counts, AreAJsonArrayAndSpacedElsewhere)
 {
     const bytes data = {0, 0, 2, 255};
@@ -153,7 +166,7 @@ bytes sample(std::size_t length)
 
 void expect_same_sums(const byte_sums &joined, const byte_sums &whole, const std::string &where)
 {
-    EXPECT_TRUE(joined.circular_products() == whole.circular_products()) << where;
+    EXPECT_EQ(joined.circular_products(), whole.circular_products()) << where;
     EXPECT_EQ(joined.groups(), whole.groups()) << where;
     EXPECT_EQ(joined.hits(), whole.hits()) << where;
 }

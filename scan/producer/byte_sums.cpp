@@ -124,7 +124,7 @@ void byte_sums::join(const byte_sums &next)
     tail_length_ = next.tail_length_;
 }
 
-unsigned __int128 byte_sums::circular_products() const
+wide_count byte_sums::circular_products() const
 {
-    return any_ ? products_ + unsigned{last_} * first_ : 0;
+    return any_ ? products_ + unsigned{last_} * first_ : wide_count(0);
 }

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wide_count.h"
+
 // The sums a record's fields need, a bit for each: the others are not
 // computed, as each costs a pass over the bytes.
 enum sum_bits : unsigned {
@@ -37,7 +39,7 @@ public:
 
     unsigned wanted() const { return wanted_; }
     // The sum of each byte times the next, the last times the first.
-    unsigned __int128 circular_products() const;
+    wide_count circular_products() const;
     // Groups of 6 bytes read, and those whose point lies in the circle.
     std::int64_t groups() const { return groups_; }
     std::int64_t hits() const { return hits_; }
@@ -51,7 +53,7 @@ private:
     bool any_ = false;
     unsigned char first_ = 0;
     unsigned char last_ = 0;
-    unsigned __int128 products_ = 0; // of each byte with the next, within
+    wide_count products_ = 0; // of each byte with the next, within
     std::int64_t groups_ = 0;
     std::int64_t hits_ = 0;
     // Before the first group that starts here: the bytes that end one

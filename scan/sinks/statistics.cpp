@@ -9,16 +9,16 @@ namespace {
 
 // The sums a table gives: its bytes, their sum and the sum of their squares.
 struct table_sums {
-    unsigned __int128 count = 0;
-    unsigned __int128 sum = 0;
-    unsigned __int128 squares = 0;
+    wide_count count = 0;
+    wide_count sum = 0;
+    wide_count squares = 0;
 };
 
 table_sums sums_of(const occurrence_table &table)
 {
     table_sums sums;
     for (unsigned value = 0; value < 256; ++value) {
-        const auto count = static_cast<unsigned __int128>(table[value]);
+        const auto count = wide_count(static_cast<std::uint64_t>(table[value]));
         sums.count += count;
         sums.sum += count * value;
         sums.squares += count * value * value;
@@ -26,10 +26,10 @@ table_sums sums_of(const occurrence_table &table)
     return sums;
 }
 
-double signed_double(unsigned __int128 minuend, unsigned __int128 subtrahend)
+double signed_double(wide_count minuend, wide_count subtrahend)
 {
-    return minuend >= subtrahend ? static_cast<double>(minuend - subtrahend)
-                                 : -static_cast<double>(subtrahend - minuend);
+    return minuend >= subtrahend ? to_double(minuend - subtrahend)
+                                 : -to_double(subtrahend - minuend);
 }
 
 } // namespace
@@ -37,16 +37,16 @@ double signed_double(unsigned __int128 minuend, unsigned __int128 subtrahend)
 std::optional<double> chi_square(const occurrence_table &table)
 {
     // The sum over b of (c_b - N/256)^2 / (N/256) is (256 * sum c_b^2 - N^2) / N.
-    unsigned __int128 squares = 0;
-    unsigned __int128 count = 0;
+    wide_count squares = 0;
+    wide_count count = 0;
     for (const std::int64_t value : table) {
-        const auto c = static_cast<unsigned __int128>(value);
+        const auto c = wide_count(static_cast<std::uint64_t>(value));
         squares += c * c;
         count += c;
     }
     if (count == 0)
         return std::nullopt;
-    return static_cast<double>(256 * squares - count * count) / static_cast<double>(count);
+    return to_double(256 * squares - count * count) / to_double(count);
 }
 
 std::optional<double> chi_square_probability(const occurrence_table &table)
@@ -62,18 +62,18 @@ std::optional<double> byte_mean(const occurrence_table &table)
     const table_sums sums = sums_of(table);
     if (sums.count == 0)
         return std::nullopt;
-    return static_cast<double>(sums.sum) / static_cast<double>(sums.count);
+    return to_double(sums.sum) / to_double(sums.count);
 }
 
 std::optional<double> serial_correlation(const occurrence_table &table, const byte_sums &sums)
 {
     const table_sums totals = sums_of(table);
-    const unsigned __int128 square_of_sum = totals.sum * totals.sum;
-    const unsigned __int128 spread = totals.count * totals.squares;
+    const wide_count square_of_sum = totals.sum * totals.sum;
+    const wide_count spread = totals.count * totals.squares;
     if (spread == square_of_sum)
         return std::nullopt; // no bytes, or all equal
     return signed_double(totals.count * sums.circular_products(), square_of_sum) /
-           static_cast<double>(spread - square_of_sum);
+           to_double(spread - square_of_sum);
 }
 
 std::optional<double> monte_carlo_pi(const byte_sums &sums)
