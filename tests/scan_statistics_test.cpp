@@ -39,7 +39,9 @@ std::string serial_and_pi(const std::string &data)
     std::uint64_t squares = 0;
     std::int64_t hits = 0;
     const std::size_t n = data.size();
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(data[i % n]); };
+    const auto at = [&](std::size_t i) {
+        return std::uint64_t{static_cast<unsigned char>(data[i % n])};
+    };
     for (std::size_t i = 0; i < n; ++i) {
         products += at(i) * at(i + 1);
         sum += at(i);
