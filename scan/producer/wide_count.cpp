@@ -15,6 +15,9 @@ double to_double(const wide_count &value)
     // below where 53 bits round: their conversion rounds as the whole's.
     const int shift = 64 - std::countl_zero(high);
     const std::uint64_t sticky = (low & (all_ones >> (64 - shift))) != 0 ? 1 : 0;
-    const std::uint64_t top = (high << (64 - shift)) | (low >> shift) | sticky;
+    // A shift of 64 bits is undefined: with high's top bit set, low is all
+    // shifted out.
+    const std::uint64_t kept = shift == 64 ? 0 : low >> shift;
+    const std::uint64_t top = (shift == 64 ? high : high << (64 - shift)) | kept | sticky;
     return std::ldexp(static_cast<double>(top), shift);
 }
