@@ -220,8 +220,9 @@ bool fields_for(record_kind kind, const std::vector<const record_field *> &chose
             continue;
         }
         if (!carries(*field, kind)) {
+            static constexpr const char *records[] = {"file's", "block's", "run's"};
             *problem = std::string("field '") + field->name + "' is not in a " +
-                       (kind == record_kind::file ? "file's" : "block's") + " record";
+                       records[static_cast<std::size_t>(kind)] + " record";
             return false;
         }
         fields->push_back(field);
