@@ -45,4 +45,4 @@ add_custom_target(rpm
         --define "_rpmfilename %{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm"
         ${PROJECT_BINARY_DIR}/entropy.rpmspec
     VERBATIM)
-add_dependencies(rpm entropy entropy-scan)
+add_dependencies(rpm entropy ${entropy_scan_target})

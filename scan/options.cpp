@@ -9,6 +9,7 @@
 #include "blocks.h"
 #include "fields.h"
 #include "option_errors.h"
+#include "random_level.h"
 #include "scan_option_table.h"
 
 namespace {
@@ -44,6 +45,7 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
     std::string minimum_text;
     std::string maximum_text;
     const char *record_option = nullptr; // the first one given that only records take
+    std::string fields_text;
     int letter;
     while ((letter = getopt_long(argc, argv, short_options, option_table, nullptr)) != -1) {
         long count = 0;
@@ -109,7 +111,46 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             }
             settings->block_records = true;
             break;
+        case fields_option:
+            record_option = record_option != nullptr ? record_option : "--fields";
+            fields_text = optarg;
+            if (!parse_field_list(optarg, &settings->fields, problem)) {
+                *problem =
+                    "invalid value '" + std::string(optarg) + "' for --fields (" + *problem + ")";
+                return command::usage_error;
+            }
+            break;
+        case random_option: {
+            record_option = record_option != nullptr ? record_option : "--random";
+            double level = default_random_level;
+            if (optarg != nullptr && !parse_random_level(optarg, &level)) {
+                *problem = invalid_value(optarg, "--random", random_level_range);
+                return command::usage_error;
+            }
+            settings->random_level = level;
+            break;
+        }
+        case total_option:
+            record_option = record_option != nullptr ? record_option : "--total";
+            settings->total = true;
+            break;
         case regions_option: {
+            const std::string_view random = "random";
+            if (std::string_view(optarg).substr(0, random.size()) == random) {
+                const std::string_view rest = std::string_view(optarg).substr(random.size());
+                double level = default_random_level;
+                if (!rest.empty() &&
+                    (rest[0] != ':' || !parse_random_level(rest.substr(1), &level))) {
+                    *problem = invalid_value(optarg, "--regions",
+                                             "random, or random:ALPHA with ALPHA a decimal "
+                                             "number above 0 and below 0.5");
+                    return command::usage_error;
+                }
+                settings->region_random_level = level;
+                settings->region_threshold = 0;
+                settings->region_keep.reset();
+                break;
+            }
             // HIGH, or HIGH:LOW for a run that goes on down to LOW.
             const std::string value = optarg;
             const std::size_t colon = value.find(':');
@@ -126,6 +167,7 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
                 return command::usage_error;
             }
             settings->region_threshold = threshold;
+            settings->region_random_level.reset();
             settings->region_keep.reset();
             if (colon != std::string::npos)
                 settings->region_keep = keep;
@@ -150,6 +192,18 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             return command::version;
         default:
             *problem = refused_option(argc, argv, optind, optopt, letter == ':', option_table);
+            return command::usage_error;
+        }
+    }
+    if (!settings->fields.empty()) {
+        const record_kind kind = settings->region_threshold ? record_kind::run
+                                 : settings->block_records  ? record_kind::block
+                                                            : record_kind::file;
+        std::vector<const record_field *> fields;
+        if (!fields_for(kind, settings->fields, &fields, problem) ||
+            (settings->total &&
+             !fields_for(record_kind::file, settings->fields, &fields, problem))) {
+            *problem = "invalid value '" + fields_text + "' for --fields (" + *problem + ")";
             return command::usage_error;
         }
     }
@@ -195,5 +249,6 @@ std::string usage_text(const std::string &prog)
            "Print the order-0 entropy of each file, in bits per byte, with the figures\n"
            "of entropy(1): one record a file. With no PATH, or PATH -, read standard input.\n"
            "\n" +
-           options_help + "\n" + record_layout_text() + bounds_help;
+           options_help + "\nThe fields that --fields names:\n" + field_descriptions() + "\n" +
+           record_layout_text() + bounds_help;
 }

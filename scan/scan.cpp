@@ -19,6 +19,8 @@
 #include "records.h"
 #include "sink_list.h"
 #include "standard_streams.h"
+#include "statistics.h"
+#include "total_sink.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ producer_options producer_options_of(const scan_settings &settings)
     options.one_file_system = settings.one_file_system;
     options.jobs = settings.jobs;
     options.block_size = settings.block_size;
+    options.sums = sums_needed(settings.fields);
     return options;
 }
 
@@ -40,6 +43,30 @@ record_kind record_kind_of(const scan_settings &settings)
     if (settings.region_threshold)
         return record_kind::run;
     return settings.block_records ? record_kind::block : record_kind::file;
+}
+
+// The fields of kind's records that --fields chose; options checked that
+// they carry them.
+std::vector<const record_field *> chosen_fields(const scan_settings &settings, record_kind kind)
+{
+    if (settings.fields.empty())
+        return fields_of(kind);
+    std::vector<const record_field *> fields;
+    std::string unused;
+    fields_for(kind, settings.fields, &fields, &unused);
+    return fields;
+}
+
+record_choice record_choice_of(const scan_settings &settings)
+{
+    record_choice choice;
+    choice.fields = chosen_fields(settings, record_kind_of(settings));
+    if (settings.random_level)
+        choice.random = random_test{*settings.random_level};
+    if (settings.region_random_level)
+        choice.random_runs = random_test{*settings.region_random_level};
+    choice.run_keep = settings.region_keep;
+    return choice;
 }
 
 // The chart's width: standard output's terminal's, else COLUMNS's, else 80.
@@ -89,14 +116,22 @@ void scan(const scan_settings &settings, std::FILE *plot_file, progress_line &pr
         sinks.add(chart.emplace(
             chart_width(), settings.ascii ? chart_characters::ascii : chart_characters::blocks,
             settings.region_threshold.value_or(default_chart_threshold), streams));
+    const record_style style{settings.format, settings.null_terminated, settings.digits};
     std::optional<record_sink> records;
     if (!settings.chart)
         sinks.add(records.emplace(
-            record_style{settings.format, settings.null_terminated, settings.digits},
-            entropy_bounds{settings.minimum, settings.maximum, settings.bounded},
-            record_kind_of(settings), settings.region_threshold, streams, settings.region_keep));
-    if (!records || records->start())
+            style, entropy_bounds{settings.minimum, settings.maximum, settings.bounded},
+            record_kind_of(settings), settings.region_threshold, streams,
+            record_choice_of(settings)));
+    std::optional<total_sink> total;
+    if (settings.total)
+        sinks.add(total.emplace(style, chosen_fields(settings, record_kind::file),
+                                sums_needed(settings.fields), streams));
+    bool written = !records || records->start();
+    if (written)
         measure_files(producer_options_of(settings), sinks);
+    if (written && total)
+        total->finish();
     streams.erase_progress();
     if (plot)
         save_plot(*plot, plot_file, settings.plot_path, streams);
@@ -112,7 +147,7 @@ int run_scan(const scan_settings &settings, const std::string &prog)
     if (!settings.plot_path.empty()) {
         plot_file = std::fopen(settings.plot_path.c_str(), "wb");
         if (plot_file == nullptr) {
-            report_usage_error(prog, shown_text(settings.plot_path) + ": " + std::strerror(errno));
+            report_usage_error(prog, settings.plot_path + ": " + std::strerror(errno));
             return 2;
         }
     }

@@ -71,7 +71,7 @@ TEST_P(ColumnBinner, KeepsTheLowestAndHighestOfTheBlocksOverlapped)
     column_binner binner(c.total_size, c.columns);
     occurrence_table unused{};
     for (const figure_of_block &b : c.blocks)
-        binner.add({b.offset, b.length, &unused, b.bits_per_byte});
+        binner.add({b.offset, b.length, &unused, b.bits_per_byte, nullptr});
 
     std::vector<column_range> expected;
     for (const column_run &run : c.expected)
@@ -94,7 +94,7 @@ TEST(ColumnBinner, KeepsASpikeAmongManyBlocks)
     column_binner binner(1000 * 4096, 10);
     occurrence_table unused{};
     for (std::int64_t i = 0; i < 1000; ++i)
-        binner.add({i * 4096, 4096, &unused, i == 537 ? 7.5F : 0.0F});
+        binner.add({i * 4096, 4096, &unused, i == 537 ? 7.5F : 0.0F, nullptr});
     for (std::size_t i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(binner.columns()[i].low, 0.0F);

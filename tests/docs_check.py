@@ -11,6 +11,9 @@ checked against the built programs and the table of targets:
   docs_check.py scan-options BUILT_PAGE ENTROPY_SCAN
                                                  entropy-scan's options, --help's and the built
                                                  page's, names and descriptions
+  docs_check.py scan-fields BUILT_PAGE ENTROPY_SCAN
+                                                 entropy-scan's fields, --help's and the built
+                                                 page's, names and descriptions
   docs_check.py release-files SOURCE_DIR VERSION the release's files and their architectures
 """
 import os
@@ -209,6 +212,57 @@ def scan_options(page, program):
                               f"not first as --help does, {description!r}")
 
 
+def help_fields(text):
+    """The fields that --help lists after its heading, each name and what it
+    holds."""
+    listed, inside = {}, False
+    for line in text.splitlines():
+        if line == "The fields that --fields names:":
+            inside = True
+        elif inside and line.startswith("  "):
+            name, description = line.split(None, 1)
+            listed[name] = description
+        elif inside:
+            break
+    return listed
+
+
+def page_fields(page):
+    """The FIELDS section of a manual page: each .TP's tag, then its text
+    as one line."""
+    described, name, section = {}, None, ""
+    lines = [roff_text(line) for line in pathlib.Path(page).read_text(encoding="utf-8").splitlines()]
+    for previous, line in zip([""] + lines, lines):
+        if line.startswith(".SH"):
+            section, name = line, None
+        elif section != ".SH FIELDS":
+            continue
+        elif previous == ".TP":
+            name = line
+            described[name] = []
+        elif line.startswith((".TP", ".PP")):
+            name = None
+        elif name:
+            described[name].append(line)
+    return {name: " ".join(text) for name, text in described.items()}
+
+
+def scan_fields(page, program):
+    """The page defines each field that --help lists, in its order, opening
+    with --help's words as a sentence."""
+    result = subprocess.run([program, "--help"], capture_output=True, text=True, check=True)
+    helped = help_fields(result.stdout)
+    documented = page_fields(page)
+    if list(helped) != list(documented):
+        raise CheckFailed(f"entropy-scan --help lists the fields {list(helped)}, "
+                          f"its manual page {list(documented)}")
+    for name, description in helped.items():
+        sentence = description[0].upper() + description[1:] + "."
+        if not documented[name].startswith(sentence):
+            raise CheckFailed(f"entropy-scan.1 defines {name} as {documented[name]!r}, "
+                              f"not first as --help does, {description!r}")
+
+
 def release_files(source, version):
     listed = subprocess.run([sys.executable, os.path.join(source, "cmake", "targets.py"),
                              "release-files", version], capture_output=True, text=True, check=True)
@@ -250,6 +304,7 @@ def release_files(source, version):
 
 CHECKS = {"usage": usage, "messages": messages, "scan-usage": scan_usage,
           "scan-messages": scan_messages, "scan-options": scan_options,
+          "scan-fields": scan_fields,
           "release-files": release_files}
 
 

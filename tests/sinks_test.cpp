@@ -64,7 +64,7 @@ void feed(measurement_sink &sink, const std::string &name, std::string_view byte
         sink.blocks_ended();
     }
     const occurrence_table table = table_of(bytes);
-    sink.file_measured({name, known_size, table, entropy(&table)});
+    sink.file_measured({name, known_size, table, entropy(&table), byte_sums{}});
 }
 
 void feed(measurement_sink &sink, const std::string &name, std::string_view bytes,
@@ -83,14 +83,22 @@ TEST(RecordFields, LayOutTheHelpsRecordParagraph)
 TEST(RecordFields, DescribeEachFieldOnALine)
 {
     EXPECT_EQ(field_descriptions(),
-              "  entropy  the entropy in bits per byte, with --digits decimals\n"
-              "  saving   the whole percentage an optimal code would save\n"
-              "  size     the file's size in bytes\n"
-              "  offset   where the block starts\n"
-              "  length   the block's length in bytes\n"
-              "  start    where the run starts\n"
-              "  end      where the run ends, one past its last byte\n"
-              "  path     the file's name\n");
+              "  entropy   the entropy in bits per byte, with --digits decimals\n"
+              "  saving    the whole percentage an optimal code would save\n"
+              "  size      the file's size in bytes\n"
+              "  offset    where the block starts\n"
+              "  length    the block's length in bytes\n"
+              "  start     where the run starts\n"
+              "  end       where the run ends, one past its last byte\n"
+              "  chi2      Pearson's chi-square of the byte counts against the uniform\n"
+              "  p         the probability that random bytes give a chi-square as large\n"
+              "  mean      the mean of the bytes\n"
+              "  serial    the correlation of each byte with the next\n"
+              "  pi        the Monte Carlo estimate of pi from 6-byte groups\n"
+              "  pi_error  its error in percent of pi\n"
+              "  distinct  the number of byte values that occur\n"
+              "  counts    the count of each byte value, 0 to 255\n"
+              "  path      the file's name\n");
 }
 
 std::string names_of(const std::vector<const record_field *> &fields)
@@ -123,7 +131,7 @@ const field_list_case field_list_cases[] = {
     {"unknown", "entropy,bits", false, "unknown field 'bits'"},
     {"column_name_is_no_field", "ENTROPY", false, "unknown field 'ENTROPY'"},
     {"repeated", "size,path,size", false, "field 'size' given twice"},
-    {"empty_list", "", false, "unknown field ''"},
+    {"empty_list", "", false, "no field named"},
     {"empty_name", "size,,path", false, "unknown field ''"},
     {"trailing_comma", "size,", false, "unknown field ''"},
     {"space", "size, path", false, "unknown field ' path'"},
@@ -234,7 +242,8 @@ TEST_P(RecordFormat, WritesTheKindsFieldsInTheFormatsOrder)
 {
     const format_case &c = GetParam();
     const occurrence_table table = table_of(c.bytes);
-    EXPECT_EQ(format_record(c.style, fields_of(c.kind), {c.file, c.offset, table, entropy(&table)}),
+    EXPECT_EQ(format_record(c.style, fields_of(c.kind),
+                            {c.file, c.offset, table, entropy(&table), nullptr}),
               c.expected);
 }
 
@@ -346,10 +355,10 @@ TEST(RecordSink, TakesNoMoreOnceOutputFails)
     output.writable = false;
     record_sink files({}, {}, record_kind::file, std::nullopt, output);
     const occurrence_table table = table_of("aab");
-    EXPECT_FALSE(files.file_measured({"aab", 3, table, entropy(&table)}));
+    EXPECT_FALSE(files.file_measured({"aab", 3, table, entropy(&table), byte_sums{}}));
     record_sink blocks({}, {}, record_kind::block, std::nullopt, output);
     ASSERT_TRUE(blocks.file_started({"aab", 3}));
-    EXPECT_FALSE(blocks.block_counted({0, 3, &table, entropy(&table).bits_per_byte}));
+    EXPECT_FALSE(blocks.block_counted({0, 3, &table, entropy(&table).bits_per_byte, nullptr}));
 }
 
 // Zeros then text of 2 bits a byte, in blocks of 4, a column a byte.

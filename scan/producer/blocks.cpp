@@ -37,8 +37,10 @@ bool parse_block_size(std::string_view text, std::int64_t *bytes)
     return true;
 }
 
-block_splitter::block_splitter(std::int64_t block_size, std::function<void(const block &)> finished)
-    : block_size_(block_size), finished_(std::move(finished))
+block_splitter::block_splitter(std::int64_t block_size, std::function<void(const block &)> finished,
+                               unsigned sums_wanted)
+    : block_size_(block_size), finished_(std::move(finished)), sums_wanted_(sums_wanted),
+      sums_(sums_wanted, 0)
 {
 }
 
@@ -51,6 +53,7 @@ void block_splitter::add(const unsigned char *bytes, std::size_t length)
         const std::size_t taken =
             static_cast<std::uint64_t>(room) < length ? static_cast<std::size_t>(room) : length;
         add_occurrences(bytes, taken, &table_);
+        sums_.add(bytes, taken);
         filled_ += static_cast<std::int64_t>(taken);
         bytes += taken;
         length -= taken;
@@ -67,10 +70,11 @@ void block_splitter::finish()
 
 void block_splitter::finish_block()
 {
-    finished_({offset_, filled_, &table_, entropy(&table_).bits_per_byte});
+    finished_({offset_, filled_, &table_, entropy(&table_).bits_per_byte, &sums_});
     offset_ += filled_;
     filled_ = 0;
     table_.fill(0);
+    sums_ = byte_sums(sums_wanted_, 0);
 }
 
 region_finder::region_finder(double threshold, std::function<void(const region &)> found)
@@ -78,14 +82,39 @@ region_finder::region_finder(double threshold, std::function<void(const region &
 {
 }
 
+namespace {
+
+// Whether a block's figure, compared before rounding, is at least threshold.
+std::function<bool(const block &)> at_least(double threshold)
+{
+    return [threshold](const block &next) {
+        return static_cast<double>(next.bits_per_byte) >= threshold;
+    };
+}
+
+} // namespace
+
 region_finder::region_finder(double start, double keep, std::function<void(const region &)> found)
-    : start_threshold_(start), keep_threshold_(keep), found_(std::move(found))
+    : region_finder(at_least(start), at_least(keep), std::move(found))
+{
+}
+
+region_finder::region_finder(std::function<bool(const block &)> belongs,
+                             std::function<void(const region &)> found)
+    : region_finder(belongs, belongs, std::move(found))
+{
+}
+
+region_finder::region_finder(std::function<bool(const block &)> starts,
+                             std::function<bool(const block &)> keeps,
+                             std::function<void(const region &)> found)
+    : starts_(std::move(starts)), keeps_(std::move(keeps)), found_(std::move(found))
 {
 }
 
 void region_finder::add(const block &next)
 {
-    if (static_cast<double>(next.bits_per_byte) < (in_run_ ? keep_threshold_ : start_threshold_)) {
+    if (!(in_run_ ? keeps_ : starts_)(next)) {
         finish();
         return;
     }
@@ -93,9 +122,11 @@ void region_finder::add(const block &next)
         in_run_ = true;
         start_ = next.offset;
         table_.fill(0);
+        sums_ = byte_sums(next.sums->wanted(), 0);
     }
     end_ = next.offset + next.length;
     add_table(*next.table, &table_);
+    sums_.join(*next.sums);
 }
 
 void region_finder::finish()
@@ -103,5 +134,5 @@ void region_finder::finish()
     if (!in_run_)
         return;
     in_run_ = false;
-    found_({start_, end_, &table_, entropy(&table_)});
+    found_({start_, end_, &table_, entropy(&table_), &sums_});
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "byte_sums.h"
 #include "entropy.h"
 
 // A block size as written on the command line, as dd and GNU coreutils
@@ -28,13 +29,15 @@ struct block {
     std::int64_t length;
     const occurrence_table *table; // valid during the call that is given it
     float bits_per_byte;           // entropy(table)
+    const byte_sums *sums;         // its own, valid as table is
 };
 
 class block_splitter {
 public:
     // Calls finished once for each block of block_size bytes, more than 0,
-    // in order.
-    block_splitter(std::int64_t block_size, std::function<void(const block &)> finished);
+    // in order, with the sums wanted, its groups from its own start.
+    block_splitter(std::int64_t block_size, std::function<void(const block &)> finished,
+                   unsigned sums_wanted = no_sums);
 
     // Counts the next length bytes of the file, which may end or cross
     // blocks anywhere.
@@ -52,6 +55,8 @@ private:
     std::int64_t offset_ = 0; // where the current block starts
     std::int64_t filled_ = 0; // its bytes counted so far
     occurrence_table table_{};
+    unsigned sums_wanted_;
+    byte_sums sums_;
 };
 
 // A run of consecutive blocks, from start up to end (one past its last
@@ -61,6 +66,7 @@ struct region {
     std::int64_t end;
     const occurrence_table *table; // valid during the call that is given it
     entropy_result result;
+    const byte_sums *sums; // its blocks' joined, valid as table is
 };
 
 class region_finder {
@@ -72,6 +78,9 @@ public:
     // least start and goes on while blocks stay at least keep, no more than
     // start.
     region_finder(double start, double keep, std::function<void(const region &)> found);
+    // Likewise for each run of blocks of which belongs holds.
+    region_finder(std::function<bool(const block &)> belongs,
+                  std::function<void(const region &)> found);
 
     // The file's next block, in order.
     void add(const block &next);
@@ -80,13 +89,19 @@ public:
     void finish();
 
 private:
-    double start_threshold_;
-    double keep_threshold_;
+    // A run starts at a block that starts holds for and goes on while keeps
+    // holds: both the same test but for hysteresis.
+    region_finder(std::function<bool(const block &)> starts,
+                  std::function<bool(const block &)> keeps,
+                  std::function<void(const region &)> found);
+    std::function<bool(const block &)> starts_;
+    std::function<bool(const block &)> keeps_;
     std::function<void(const region &)> found_;
     bool in_run_ = false;
     std::int64_t start_ = 0;
     std::int64_t end_ = 0;
     occurrence_table table_{}; // the run's blocks' tables, summed
+    byte_sums sums_;           // and their sums, joined
 };
 
 #endif

@@ -21,6 +21,7 @@ struct file_measurement {
     std::int64_t known_size; // as in file_start
     const occurrence_table &table;
     entropy_result result; // of table
+    const byte_sums &sums; // of the same bytes, those wanted
 };
 
 // Every call comes from the thread that runs the producer, one file after

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,11 @@ struct slot {
     int error = 0;
     std::int64_t error_offset = 0; // of the part whose error is kept: the first
     bool done = false;
+    // The sums of the parts read so far, joined in offset order up to
+    // joined_end; the parts read beyond it wait for those before.
+    byte_sums sums;
+    std::int64_t joined_end = 0;
+    std::map<std::int64_t, std::pair<std::int64_t, byte_sums>> parts_ahead;
 
     std::int64_t known_size() const { return item.sized ? item.status.size : -1; }
 };
@@ -48,6 +54,25 @@ struct part {
     std::int64_t length;
     bool whole;
 };
+
+// Joins the part's sums to its file's, and those of the parts after it
+// that were read before it; the others wait, the jobs taking the parts in
+// offset order, so few are ever held.
+void join_in_order(slot *owner, const part &piece, const byte_sums &sums)
+{
+    if (sums.wanted() == no_sums)
+        return;
+    owner->parts_ahead.emplace(piece.offset, std::make_pair(piece.length, sums));
+    for (auto next = owner->parts_ahead.begin();
+         next != owner->parts_ahead.end() && next->first == owner->joined_end;
+         next = owner->parts_ahead.erase(next)) {
+        if (owner->joined_end == 0)
+            owner->sums = next->second.second;
+        else
+            owner->sums.join(next->second.second);
+        owner->joined_end += next->second.first;
+    }
+}
 
 // A read buffer, zeroed so that its memory is taken at once: a scan then
 // takes as much for one small file as for many, or for a large one.
@@ -78,10 +103,10 @@ private:
     void work();
     void measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock);
     int read_part(const part &piece, unsigned char *buffer, occurrence_table *counts,
-                  std::optional<block_splitter> *blocks);
+                  byte_sums *sums, std::optional<block_splitter> *blocks);
     part first_part(slot &owner);
-    void part_read(const part &piece, const occurrence_table &counts, int error,
-                   std::unique_lock<std::mutex> *lock);
+    void part_read(const part &piece, const occurrence_table &counts, const byte_sums &sums,
+                   int error, std::unique_lock<std::mutex> *lock);
     void show_bytes_read();
     void stop_workers();
 
@@ -233,7 +258,8 @@ bool ordered_scan::hand_on(slot &done)
     const int error = done.item.error != 0 ? done.item.error : done.error;
     if (error != 0)
         return sink_.file_failed(done.item.name, error);
-    return sink_.file_measured({done.item.name, done.known_size(), done.table, done.result});
+    return sink_.file_measured(
+        {done.item.name, done.known_size(), done.table, done.result, done.sums});
 }
 
 void ordered_scan::work()
@@ -274,7 +300,7 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
         const opening opened = open_walked_file(&owner.item);
         if (opened != opening::opened) {
             owner.skipped = opened == opening::skipped;
-            part_read(piece, occurrence_table{}, 0, lock);
+            part_read(piece, occurrence_table{}, byte_sums{}, 0, lock);
             return;
         }
     }
@@ -283,27 +309,34 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
     std::optional<block_splitter> blocks;
     if (counting_blocks_) {
         stopped_ = !sink_.file_started({owner.item.name, owner.known_size()});
-        blocks.emplace(options_.block_size, [this](const block &counted) {
-            if (!stopped_)
-                stopped_ = !sink_.block_counted(counted);
-        });
+        blocks.emplace(
+            options_.block_size,
+            [this](const block &counted) {
+                if (!stopped_)
+                    stopped_ = !sink_.block_counted(counted);
+            },
+            options_.sums);
     }
     // A whole file is its only part: its counts go straight to its table,
     // which no other thread touches before it is done.
     occurrence_table part_counts{};
-    const int error = read_part(piece, buffer, piece.whole ? &owner.table : &part_counts, &blocks);
+    byte_sums part_sums(options_.sums, piece.offset);
+    if (piece.whole)
+        owner.sums = part_sums;
+    const int error = read_part(piece, buffer, piece.whole ? &owner.table : &part_counts,
+                                piece.whole ? &owner.sums : &part_sums, &blocks);
     if (blocks && error == 0 && !stopped_) {
         blocks->finish();
         if (!stopped_)
             stopped_ = !sink_.blocks_ended();
     }
-    part_read(piece, part_counts, error, lock);
+    part_read(piece, part_counts, part_sums, error, lock);
 }
 
 // Counts the part's bytes into *counts, and into *blocks when they are
 // counted, until the sink takes no more. Returns the error that ended it.
 int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence_table *counts,
-                            std::optional<block_splitter> *blocks)
+                            byte_sums *sums, std::optional<block_splitter> *blocks)
 {
     const system_handle file = piece.owner->item.file;
     std::int64_t done = 0;
@@ -322,6 +355,7 @@ int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence
         if (length == 0)
             return piece.whole ? 0 : file_changed;
         add_occurrences(buffer, length, counts);
+        sums->add(buffer, length);
         if (*blocks) {
             (*blocks)->add(buffer, length);
             if (stopped_)
@@ -358,8 +392,8 @@ part ordered_scan::first_part(slot &owner)
 // offset, is the one kept. After the last part, the reader closes the
 // file and works out its figures, so that the producer's thread only hands
 // them on. Returns with *lock held.
-void ordered_scan::part_read(const part &piece, const occurrence_table &counts, int error,
-                             std::unique_lock<std::mutex> *lock)
+void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
+                             const byte_sums &sums, int error, std::unique_lock<std::mutex> *lock)
 {
     slot &owner = *piece.owner;
     if (piece.whole) {
@@ -367,6 +401,7 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts, 
     } else {
         lock->lock();
         add_table(counts, &owner.table);
+        join_in_order(&owner, piece, sums);
         if (error != 0 && (owner.error == 0 || piece.offset < owner.error_offset)) {
             owner.error = error;
             owner.error_offset = piece.offset;

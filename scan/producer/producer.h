@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_sums.h"
 #include "measurement_sink.h"
 #include "workers.h"
 
@@ -19,6 +20,7 @@ struct producer_options {
     // Bytes a block, 0 when blocks are not counted. Blocks are counted by
     // the thread that runs the producer, one file after the other.
     std::int64_t block_size = 0;
+    unsigned sums = no_sums; // the sum_bits wanted of files and blocks
     thread_starter start_thread = start_thread_of_the_system;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "improvement.h"
+#include "statistics.h"
 
 namespace {
 
@@ -47,6 +48,69 @@ std::optional<std::string> name_text(const measured_stretch &stretch, int)
     return std::string(stretch.name);
 }
 
+// A figure with a fixed number of decimals, the same in every format.
+std::optional<std::string> fixed(std::optional<double> figure, int decimals)
+{
+    if (!figure)
+        return std::nullopt;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, *figure);
+    return text;
+}
+
+const byte_sums &sums_of(const measured_stretch &stretch)
+{
+    static const byte_sums none;
+    return stretch.sums != nullptr ? *stretch.sums : none;
+}
+
+std::optional<std::string> chi2_text(const measured_stretch &stretch, int)
+{
+    return fixed(chi_square(stretch.table), 2);
+}
+
+std::optional<std::string> p_text(const measured_stretch &stretch, int)
+{
+    return fixed(chi_square_probability(stretch.table), 6);
+}
+
+std::optional<std::string> mean_text(const measured_stretch &stretch, int)
+{
+    return fixed(byte_mean(stretch.table), 4);
+}
+
+std::optional<std::string> serial_text(const measured_stretch &stretch, int)
+{
+    return fixed(serial_correlation(stretch.table, sums_of(stretch)), 6);
+}
+
+std::optional<std::string> pi_text(const measured_stretch &stretch, int)
+{
+    return fixed(monte_carlo_pi(sums_of(stretch)), 6);
+}
+
+std::optional<std::string> pi_error_text(const measured_stretch &stretch, int)
+{
+    return fixed(monte_carlo_pi_error(sums_of(stretch)), 2);
+}
+
+std::optional<std::string> distinct_text(const measured_stretch &stretch, int)
+{
+    if (stretch.result.size == 0)
+        return std::nullopt;
+    return std::to_string(distinct_values(stretch.table));
+}
+
+std::optional<std::string> counts_text(const measured_stretch &stretch, int)
+{
+    if (stretch.result.size == 0)
+        return std::nullopt;
+    std::string text;
+    for (const std::int64_t count : stretch.table)
+        text += (text.empty() ? "" : " ") + std::to_string(count);
+    return text;
+}
+
 constexpr unsigned file = kind_bit(record_kind::file);
 constexpr unsigned block = kind_bit(record_kind::block);
 constexpr unsigned run = kind_bit(record_kind::run);
@@ -54,15 +118,31 @@ constexpr unsigned every_kind = file | block | run;
 
 const record_field fields[] = {
     {"entropy", "ENTROPY", every_kind, entropy_text, false, 2,
-     "the entropy in bits per byte, with --digits decimals"},
+     "the entropy in bits per byte, with --digits decimals", true, no_sums},
     {"saving", "SAVING", every_kind, saving_text, false, 3,
-     "the whole percentage an optimal code would save"},
-    {"size", "SIZE", file, size_text, false, 1, "the file's size in bytes"},
-    {"offset", "OFFSET", block, offset_text, false, 1, "where the block starts"},
-    {"length", "LENGTH", block, size_text, false, 1, "the block's length in bytes"},
-    {"start", "START", run, offset_text, false, 1, "where the run starts"},
-    {"end", "END", run, end_text, false, 1, "where the run ends, one past its last byte"},
-    {"path", "NAME", every_kind, name_text, true, 0, "the file's name"},
+     "the whole percentage an optimal code would save", true, no_sums},
+    {"size", "SIZE", file, size_text, false, 1, "the file's size in bytes", true, no_sums},
+    {"offset", "OFFSET", block, offset_text, false, 1, "where the block starts", true, no_sums},
+    {"length", "LENGTH", block, size_text, false, 1, "the block's length in bytes", true, no_sums},
+    {"start", "START", run, offset_text, false, 1, "where the run starts", true, no_sums},
+    {"end", "END", run, end_text, false, 1, "where the run ends, one past its last byte", true,
+     no_sums},
+    {"chi2", "CHI2", every_kind, chi2_text, false, 4,
+     "Pearson's chi-square of the byte counts against the uniform", false, no_sums},
+    {"p", "P", every_kind, p_text, false, 4,
+     "the probability that random bytes give a chi-square as large", false, no_sums},
+    {"mean", "MEAN", every_kind, mean_text, false, 4, "the mean of the bytes", false, no_sums},
+    {"serial", "SERIAL", every_kind, serial_text, false, 4,
+     "the correlation of each byte with the next", false, serial_sums},
+    {"pi", "PI", every_kind, pi_text, false, 4, "the Monte Carlo estimate of pi from 6-byte groups",
+     false, pi_sums},
+    {"pi_error", "PI_ERROR", every_kind, pi_error_text, false, 4, "its error in percent of pi",
+     false, pi_sums},
+    {"distinct", "DISTINCT", every_kind, distinct_text, false, 4,
+     "the number of byte values that occur", false, no_sums},
+    {"counts", "COUNTS", every_kind, counts_text, false, 4,
+     "the count of each byte value, 0 to 255", false, no_sums},
+    {"path", "NAME", every_kind, name_text, true, 0, "the file's name", true, no_sums},
 };
 
 bool carries(const record_field &field, record_kind kind)
@@ -124,15 +204,52 @@ std::vector<const record_field *> fields_of(record_kind kind)
 {
     std::vector<const record_field *> carried;
     for (const record_field &field : fields)
-        if (carries(field, kind))
+        if (field.by_default && carries(field, kind))
             carried.push_back(&field);
     return carried;
+}
+
+bool fields_for(record_kind kind, const std::vector<const record_field *> &chosen,
+                std::vector<const record_field *> *fields, std::string *problem)
+{
+    fields->clear();
+    for (const record_field *field : chosen) {
+        if (field->is_name)
+            continue;
+        if (field == find_field("size") && kind != record_kind::file) {
+            for (const record_field *stand_in : fields_of(kind))
+                if (!carries(*stand_in, record_kind::file))
+                    fields->push_back(stand_in);
+            continue;
+        }
+        if (!carries(*field, kind)) {
+            static constexpr const char *records[] = {"file's", "block's", "run's"};
+            *problem = std::string("field '") + field->name + "' is not in a " +
+                       records[static_cast<std::size_t>(kind)] + " record";
+            return false;
+        }
+        fields->push_back(field);
+    }
+    fields->push_back(find_field("path"));
+    return true;
+}
+
+unsigned sums_needed(const std::vector<const record_field *> &fields)
+{
+    unsigned needed = no_sums;
+    for (const record_field *field : fields)
+        needed |= field->sums;
+    return needed;
 }
 
 bool parse_field_list(std::string_view list, std::vector<const record_field *> *chosen,
                       std::string *problem)
 {
     chosen->clear();
+    if (list.empty()) {
+        *problem = "no field named";
+        return false;
+    }
     for (;;) {
         const std::size_t comma = list.find(',');
         const std::string_view name = list.substr(0, comma);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_sums.h"
 #include "entropy.h"
 
 // A record tells of a whole file, of one of its blocks or of a run of them.
@@ -23,6 +24,7 @@ struct measured_stretch {
     std::int64_t offset;
     const occurrence_table &table;
     entropy_result result; // of table
+    const byte_sums *sums; // of the same bytes, those the fields need
 };
 
 // The kinds of record that carry a field, a bit for each.
@@ -45,13 +47,25 @@ struct record_field {
     // a lower rank come before.
     int json_rank;
     const char *help; // what it holds, for --help and the manual page
+    bool by_default;  // in a record when --fields does not say
+    unsigned sums;    // the sum_bits its text needs
 };
 
 // Every field, in the order of a tsv record.
 std::span<const record_field> record_fields();
 
-// The fields of a kind's records, in the order of a tsv record.
+// The fields of a kind's records by default, in the order of a tsv record.
 std::vector<const record_field *> fields_of(record_kind kind);
+
+// The fields of a kind's records from those a list chose, in its order:
+// size stands for a block's offset and length and a run's start and end,
+// and the path, always there, is last but in json. False, saying why in
+// *problem, for a field that kind's records cannot carry.
+bool fields_for(record_kind kind, const std::vector<const record_field *> &chosen,
+                std::vector<const record_field *> *fields, std::string *problem);
+
+// The sum_bits that the fields need.
+unsigned sums_needed(const std::vector<const record_field *> &fields);
 
 // The fields of the comma-separated list of their names, in its order.
 // False, saying why in *problem, for an unknown name, one given twice, or

@@ -8,6 +8,7 @@
 #include "base64.h"
 #include "messages.h"
 #include "shown_name.h"
+#include "statistics.h"
 
 namespace {
 
@@ -105,8 +106,14 @@ std::string json_value(const record_field &field, const measured_stretch &stretc
     const std::optional<std::string> text = field.text(stretch, digits);
     if (!text)
         return "null";
-    if (!field.is_name)
-        return *text;
+    if (!field.is_name) {
+        // A figure of several numbers, as the counts, is an array.
+        if (text->find(' ') == std::string::npos)
+            return *text;
+        std::string array = *text;
+        std::replace(array.begin(), array.end(), ' ', ',');
+        return '[' + array + ']';
+    }
     const written_name name = written(*text);
     std::string value = json_string(name.text);
     if (!name.bytes.empty())
@@ -144,6 +151,12 @@ double exact_at_the_ends(const occurrence_table &table, double figure)
 }
 
 } // namespace
+
+bool random_test::holds(const occurrence_table &table) const
+{
+    const std::optional<double> p = chi_square_probability(table);
+    return p && alpha <= *p && *p <= 1 - alpha;
+}
 
 bool entropy_bounds::hold(const occurrence_table &table, float bits_per_byte) const
 {
@@ -190,9 +203,11 @@ std::string format_record(const record_style &style,
 
 record_sink::record_sink(const record_style &style, const entropy_bounds &bounds, record_kind kind,
                          std::optional<double> run_threshold, scan_output &output,
-                         std::optional<double> run_keep)
-    : style_(style), bounds_(bounds), kind_(kind), fields_(fields_of(kind)),
-      run_threshold_(run_threshold), run_keep_(run_keep), output_(output)
+                         const record_choice &choice)
+    : style_(style), bounds_(bounds), kind_(kind),
+      fields_(choice.fields.empty() ? fields_of(kind) : choice.fields),
+      run_threshold_(run_threshold), run_keep_(choice.run_keep), random_(choice.random),
+      random_runs_(choice.random_runs), output_(output)
 {
 }
 
@@ -205,20 +220,26 @@ bool record_sink::start()
 bool record_sink::file_started(const file_start &file)
 {
     name_ = file.name;
-    if (kind_ == record_kind::run)
-        runs_.emplace(*run_threshold_, run_keep_.value_or(*run_threshold_),
-                      [this](const region &found) {
-                          if (written_)
-                              written_ = write({name_, found.start, *found.table, found.result});
-                      });
+    auto found = [this](const region &run) {
+        if (written_)
+            written_ = write({name_, run.start, *run.table, run.result, run.sums});
+    };
+    if (kind_ == record_kind::run && random_runs_)
+        runs_.emplace([test = *random_runs_](const block &next) { return test.holds(*next.table); },
+                      found);
+    else if (kind_ == record_kind::run)
+        runs_.emplace(*run_threshold_, run_keep_.value_or(*run_threshold_), found);
     return true;
 }
 
 bool record_sink::block_counted(const block &counted)
 {
     if (kind_ == record_kind::block)
-        return write(
-            {name_, counted.offset, *counted.table, {counted.length, counted.bits_per_byte}});
+        return write({name_,
+                      counted.offset,
+                      *counted.table,
+                      {counted.length, counted.bits_per_byte},
+                      counted.sums});
     if (runs_)
         runs_->add(counted);
     return written_;
@@ -235,12 +256,14 @@ bool record_sink::file_measured(const file_measurement &file)
 {
     if (kind_ != record_kind::file)
         return true;
-    return write({file.name, 0, file.table, file.result});
+    return write({file.name, 0, file.table, file.result, &file.sums});
 }
 
 bool record_sink::write(const measured_stretch &stretch)
 {
     if (!bounds_.hold(stretch.table, stretch.result.bits_per_byte))
+        return true;
+    if (random_ && !random_->holds(stretch.table))
         return true;
     return output_.write(format_record(style_, fields_, stretch));
 }

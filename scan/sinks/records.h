@@ -27,6 +27,27 @@ struct entropy_bounds {
     bool hold(const occurrence_table &table, float bits_per_byte) const;
 };
 
+// Bytes indistinguishable from random ones at a level alpha: their
+// chi-square probability lies within alpha to 1 - alpha, neither too
+// uneven nor too even, whatever their number. No bytes are not random.
+struct random_test {
+    double alpha;
+
+    bool holds(const occurrence_table &table) const;
+};
+
+// What a record_sink writes beside its style: the fields, none for a
+// kind's default, and the test that files or blocks must pass to be
+// written, and that each block of a run passes in place of a threshold;
+// run_keep, when given, is the figure that blocks stay at or above once a
+// run has started at the threshold.
+struct record_choice {
+    std::vector<const record_field *> fields;
+    std::optional<random_test> random;
+    std::optional<random_test> random_runs;
+    std::optional<double> run_keep;
+};
+
 // The csv header of records of the fields, else nothing.
 std::string records_header(const record_style &style,
                            const std::vector<const record_field *> &fields);
@@ -41,11 +62,9 @@ class record_sink : public measurement_sink {
 public:
     // A run is of blocks whose figure is at least run_threshold, which only
     // runs need.
-    // run_keep, when given, is the figure that blocks stay at or above
-    // once a run has started.
     record_sink(const record_style &style, const entropy_bounds &bounds, record_kind kind,
                 std::optional<double> run_threshold, scan_output &output,
-                std::optional<double> run_keep = std::nullopt);
+                const record_choice &choice = {});
 
     // The header, before any record.
     bool start();
@@ -64,6 +83,8 @@ private:
     std::vector<const record_field *> fields_;
     std::optional<double> run_threshold_;
     std::optional<double> run_keep_;
+    std::optional<random_test> random_;
+    std::optional<random_test> random_runs_;
     scan_output &output_;
     std::string name_; // of the file whose blocks are counted
     std::optional<region_finder> runs_;
