@@ -5,39 +5,19 @@
 
 plot_sink::plot_sink(std::int64_t block_size, std::optional<double> threshold, bool tell_left_out,
                      scan_output &output)
-    : block_size_(block_size), threshold_(threshold), tell_left_out_(tell_left_out), output_(output)
+    : binning_sink(plot_columns), block_size_(block_size), threshold_(threshold),
+      tell_left_out_(tell_left_out), output_(output)
 {
-}
-
-bool plot_sink::file_started(const file_start &file)
-{
-    columns_.reset();
-    binned_ = false;
-    if (file.known_size >= 0)
-        columns_.emplace(file.known_size, plot_columns);
-    return true;
-}
-
-bool plot_sink::block_counted(const block &counted)
-{
-    if (columns_)
-        columns_->add(counted);
-    return true;
-}
-
-bool plot_sink::blocks_ended()
-{
-    binned_ = columns_.has_value();
-    return true;
 }
 
 bool plot_sink::file_measured(const file_measurement &file)
 {
-    if (!binned_)
+    const std::vector<column_range> *columns = binned_columns();
+    if (columns == nullptr)
         return !tell_left_out_ ||
                output_.note(file.name, "size not known before reading: left out of the plot");
     if (plotted_.size() < most_plotted_files)
-        plotted_.push_back({file.name, file.known_size, columns_->columns()});
+        plotted_.push_back({file.name, file.known_size, *columns});
     else
         ++left_out_;
     return true;

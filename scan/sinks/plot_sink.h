@@ -11,11 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "columns.h"
-#include "measurement_sink.h"
+#include "binning_sink.h"
 #include "output.h"
 
-class plot_sink : public measurement_sink {
+class plot_sink : public binning_sink {
 public:
     // A file whose size was not known before reading is left out, said in
     // a note unless tell_left_out is false (the chart tells it when both
@@ -23,9 +22,6 @@ public:
     plot_sink(std::int64_t block_size, std::optional<double> threshold, bool tell_left_out,
               scan_output &output);
 
-    bool file_started(const file_start &file) override;
-    bool block_counted(const block &counted) override;
-    bool blocks_ended() override;
     bool file_measured(const file_measurement &file) override;
 
     // The picture of the files measured, piece by piece.
@@ -42,8 +38,6 @@ private:
     std::optional<double> threshold_;
     bool tell_left_out_;
     scan_output &output_;
-    std::optional<column_binner> columns_; // of the file being read
-    bool binned_ = false;
     std::vector<plotted_file> plotted_;
     std::size_t left_out_ = 0; // files measured beyond those drawn
 };

@@ -1,0 +1,53 @@
+// What the chart and the plot share: each file's blocks binned to a number
+// of columns as they are counted, where the file's size was known before
+// reading, so that the columns are its whole length.
+#ifndef ENTROPY_SCAN_BINNING_SINK_H
+#define ENTROPY_SCAN_BINNING_SINK_H
+
+#include <optional>
+#include <vector>
+
+#include "columns.h"
+#include "measurement_sink.h"
+
+class binning_sink : public measurement_sink {
+public:
+    explicit binning_sink(int columns) : columns_wanted_(columns) {}
+
+    bool file_started(const file_start &file) override
+    {
+        columns_.reset();
+        binned_ = false;
+        if (file.known_size >= 0)
+            columns_.emplace(file.known_size, columns_wanted_);
+        return true;
+    }
+
+    bool block_counted(const block &counted) override
+    {
+        if (columns_)
+            columns_->add(counted);
+        return true;
+    }
+
+    bool blocks_ended() override
+    {
+        binned_ = columns_.has_value();
+        return true;
+    }
+
+protected:
+    // The columns of the file just measured; none when its size was not
+    // known before reading.
+    const std::vector<column_range> *binned_columns() const
+    {
+        return binned_ ? &columns_->columns() : nullptr;
+    }
+
+private:
+    int columns_wanted_;
+    std::optional<column_binner> columns_;
+    bool binned_ = false;
+};
+
+#endif
