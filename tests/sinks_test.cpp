@@ -293,7 +293,7 @@ TEST_P(WrittenName, ReadsBackAsTheName)
 {
     const written_name_case &c = GetParam();
     const occurrence_table table = table_of("aab");
-    const measured_stretch stretch{c.file, 0, table, entropy(&table)};
+    const measured_stretch stretch{c.file, 0, table, entropy(&table), nullptr};
     EXPECT_EQ(format_record({record_format::csv}, fields_of(record_kind::file), stretch),
               "0.92,88,3," + c.csv + "\r\n");
     EXPECT_EQ(format_record({record_format::json}, fields_of(record_kind::file), stretch),
