@@ -116,7 +116,7 @@ constexpr unsigned block = kind_bit(record_kind::block);
 constexpr unsigned run = kind_bit(record_kind::run);
 constexpr unsigned every_kind = file | block | run;
 
-const record_field fields[] = {
+const record_field field_table[] = {
     {"entropy", "ENTROPY", every_kind, entropy_text, false, 2,
      "the entropy in bits per byte, with --digits decimals", true, no_sums},
     {"saving", "SAVING", every_kind, saving_text, false, 3,
@@ -154,7 +154,7 @@ bool carries(const record_field &field, record_kind kind)
 std::string columns_only_in(record_kind kind, record_kind other)
 {
     std::string text;
-    for (const record_field &field : fields) {
+    for (const record_field &field : field_table) {
         if (!carries(field, kind) || carries(field, other))
             continue;
         if (!text.empty())
@@ -187,7 +187,7 @@ std::string filled(std::string_view words)
 
 const record_field *find_field(std::string_view name)
 {
-    for (const record_field &field : fields)
+    for (const record_field &field : field_table)
         if (field.name == name)
             return &field;
     return nullptr;
@@ -197,13 +197,13 @@ const record_field *find_field(std::string_view name)
 
 std::span<const record_field> record_fields()
 {
-    return fields;
+    return field_table;
 }
 
 std::vector<const record_field *> fields_of(record_kind kind)
 {
     std::vector<const record_field *> carried;
-    for (const record_field &field : fields)
+    for (const record_field &field : field_table)
         if (field.by_default && carries(field, kind))
             carried.push_back(&field);
     return carried;
@@ -272,10 +272,10 @@ bool parse_field_list(std::string_view list, std::vector<const record_field *> *
 std::string field_descriptions()
 {
     std::size_t widest = 0;
-    for (const record_field &field : fields)
+    for (const record_field &field : field_table)
         widest = std::max(widest, std::string_view(field.name).size());
     std::string text;
-    for (const record_field &field : fields) {
+    for (const record_field &field : field_table) {
         const std::string name = field.name;
         text += "  " + name + std::string(widest - name.size() + 2, ' ') + field.help + '\n';
     }
