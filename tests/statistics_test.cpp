@@ -60,8 +60,7 @@ struct figures_case {
 const figures_case figures_cases[] = {
     // 1000 bytes of 65: chi2 (256 * 1000^2 - 1000^2) / 1000; each group
     // (65, 65, 65) twice lies in the circle.
-    {"all_bytes_equal", bytes(1000, 65),
-     "255000.00\t0.000000\t65.0000\t\t4.000000\t27.32\t1\t\n"},
+    {"all_bytes_equal", bytes(1000, 65), "255000.00\t0.000000\t65.0000\t\t4.000000\t27.32\t1\t\n"},
     // Too even to be random: chi2 0, p 1. 42 groups, the last 4 bytes
     // unused.
     {"each_value_once", each_value_once(),
