@@ -18,3 +18,6 @@ file(MAKE_DIRECTORY ${boost_only})
 file(CREATE_LINK ${ENTROPY_BOOST_INCLUDE_DIR}/boost ${boost_only}/boost SYMBOLIC)
 add_library(entropy_boost_math INTERFACE)
 target_include_directories(entropy_boost_math SYSTEM INTERFACE ${boost_only})
+# Boost 1.74 takes std::unary_function where the library does not say it is
+# gone, which libc++ in C++20 has removed: Boost then uses its own.
+target_compile_definitions(entropy_boost_math INTERFACE BOOST_NO_CXX98_FUNCTION_BASE)
