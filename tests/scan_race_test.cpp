@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -139,7 +140,9 @@ TEST_P(PartsFailing, KeepTheFirstPartsError)
     tree.fail_reads("big", 4 * mebibyte, 8 * mebibyte, EIO);
     tree.fail_reads("big", 8 * mebibyte, 12 * mebibyte, EACCES);
     tree.order_reads("big", GetParam().order);
-    const scan_outcome expected{"", "entropy-scan: big: Input/output error\n", 1};
+    // The C library's words for EIO: glibc's and musl's differ.
+    const scan_outcome expected{"", std::string("entropy-scan: big: ") + std::strerror(EIO) + "\n",
+                                1};
     EXPECT_EQ(run_scripted_scan(tree, settings_for({"big"}, 4)), expected);
 }
 
