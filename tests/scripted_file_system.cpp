@@ -278,12 +278,18 @@ system_handle standard_input()
     return {0};
 }
 
-int open_entry(system_handle directory, const std::string &name, system_handle *handle)
+namespace {
+
+// What both opens of an entry share, under the lock: the call noted, then
+// EBADF, ENOENT or ELOOP (no link is followed), else the entry's kind
+// checked by refuse (an errno, 0 to open it).
+int open_named_entry(const char *call, system_handle directory, const std::string &name,
+                     int (*refuse)(scripted_kind), system_handle *handle)
 {
     scripted_system &system = active();
     std::lock_guard<std::mutex> lock(system.mutex);
     const scripted_tree &tree = system.tree;
-    note_call(system, "open_entry " + entry_path(system, directory, name));
+    note_call(system, std::string(call) + " " + entry_path(system, directory, name));
     const open_file *parent = file_of(system, directory);
     if (parent == nullptr)
         return EBADF;
@@ -292,28 +298,25 @@ int open_entry(system_handle directory, const std::string &name, system_handle *
         return ENOENT;
     if (tree.nodes[*node].kind == scripted_kind::link)
         return ELOOP;
-    if (tree.nodes[*node].kind == scripted_kind::socket)
-        return ENXIO;
+    if (const int refused = refuse(tree.nodes[*node].kind); refused != 0)
+        return refused;
     return give_handle(system, *node, handle);
+}
+
+} // namespace
+
+int open_entry(system_handle directory, const std::string &name, system_handle *handle)
+{
+    return open_named_entry(
+        "open_entry", directory, name,
+        [](scripted_kind kind) { return kind == scripted_kind::socket ? ENXIO : 0; }, handle);
 }
 
 int open_directory_entry(system_handle directory, const std::string &name, system_handle *handle)
 {
-    scripted_system &system = active();
-    std::lock_guard<std::mutex> lock(system.mutex);
-    const scripted_tree &tree = system.tree;
-    note_call(system, "open_directory_entry " + entry_path(system, directory, name));
-    const open_file *parent = file_of(system, directory);
-    if (parent == nullptr)
-        return EBADF;
-    const std::optional<std::size_t> node = entry_of(tree, parent->node, name);
-    if (!node)
-        return ENOENT;
-    if (tree.nodes[*node].kind == scripted_kind::link)
-        return ELOOP;
-    if (tree.nodes[*node].kind != scripted_kind::directory)
-        return ENOTDIR;
-    return give_handle(system, *node, handle);
+    return open_named_entry(
+        "open_directory_entry", directory, name,
+        [](scripted_kind kind) { return kind != scripted_kind::directory ? ENOTDIR : 0; }, handle);
 }
 
 int query_status(system_handle handle, file_status *status)
