@@ -382,7 +382,7 @@ TEST_F(ScanBlocks, WritesThePlotToItsFile)
     EXPECT_NE(result.out.find("\t8192\t16384\tzeros & 'random'\n"), std::string::npos);
     const std::string plot = read_file(dir_ / "plot.svg");
     EXPECT_EQ(plot.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
-    EXPECT_NE(plot.find(">zeros &amp; &apos;random&apos; (16.0 KiB)</text>"), std::string::npos);
+    EXPECT_NE(plot.find(">zeros &amp; &apos;random&apos; (16.0 KiB), "), std::string::npos);
     EXPECT_NE(plot.find("threshold 7"), std::string::npos);
     EXPECT_EQ(plot.find("<script"), std::string::npos);
     EXPECT_EQ(plot.find("href"), std::string::npos);
