@@ -232,28 +232,29 @@ std::vector<std::string> paths_of(const std::string &svg, const std::string &kin
     return paths;
 }
 
-// A file alone, of ten bytes in five columns of two blocks, the third
-// empty: the band from each column's lowest to its highest, the line
-// through its mean, every coordinate to the tenth. The panel is 384 pixels
-// high, 48 a bit, its foot at 450; the columns' middles at 156, 328, 500,
-// 672 and 844.
+// A file alone, of fifteen bytes in five columns of three blocks, the
+// third empty: the band from each column's lowest to its highest, the line
+// through its mean, which is not the middle of the two, every coordinate to
+// the tenth. The panel is 384 pixels high, 48 a bit, its foot at 450; the
+// columns' middles at 156, 328, 500, 672 and 844.
 TEST(SvgPlot, DrawsTheBandAndTheMeanOfEachColumnExactly)
 {
     const std::vector<column_range> columns =
-        columns_of(10, 5, {1, 2, 4, 4, no_block, no_block, 8, 0, 6, 6});
-    const plot_series files[] = {{"ten", 10, 3.5F, columns}};
+        columns_of(15, 5, {1, 2, 6, 4, 4, 4, no_block, no_block, no_block, 8, 0, 0, 6, 6, 6});
+    const plot_series files[] = {{"fifteen", 15, 3.5F, columns}};
     const std::string svg = plot("t", files, {}, {7.0, std::nullopt});
     expect_inert(svg);
     EXPECT_EQ(paths_of(svg, "band"),
-              std::vector<std::string>{"M 156.0 354.0 328.0 258.0 328.0 258.0 156.0 402.0 Z "
+              std::vector<std::string>{"M 156.0 162.0 328.0 258.0 328.0 258.0 156.0 402.0 Z "
                                        "M 672.0 66.0 844.0 162.0 844.0 162.0 672.0 450.0 Z"});
+    // 8/3 bits a byte, rounded down to a unit, is still 128.0 pixels.
     EXPECT_EQ(paths_of(svg, "mean"),
-              std::vector<std::string>{"M 156.0 378.0 328.0 258.0 M 672.0 258.0 844.0 162.0"});
+              std::vector<std::string>{"M 156.0 306.0 328.0 258.0 M 672.0 322.0 844.0 162.0"});
     EXPECT_NE(svg.find("<line x1=\"70\" y1=\"114.0\" x2=\"930\" y2=\"114.0\" stroke=\"#000\" "
                        "stroke-dasharray=\"6 4\"/>"),
               std::string::npos);
     EXPECT_NE(svg.find(">threshold 7</text>"), std::string::npos);
-    EXPECT_NE(svg.find(">ten (10 B), 3.50 bits per byte</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">fifteen (15 B), 3.50 bits per byte</text>"), std::string::npos);
     EXPECT_NE(svg.find(">The one file measured, on its own offsets.</text>"), std::string::npos);
 }
 
