@@ -386,10 +386,12 @@ TEST(PlotSink, KeepsTheFilesOfKnownSizeForThePicture)
     std::string svg;
     plot.draw([&](std::string_view piece) { svg += piece; });
     EXPECT_NE(svg.find(">Block entropy, 4 KiB blocks</text>"), std::string::npos);
-    // Of the files of equal entropy, those measured first; the one of 0
-    // bits a byte below them all.
-    EXPECT_NE(svg.find(">f0 (4 B), 2.00 bits per byte</text>"), std::string::npos);
-    EXPECT_NE(svg.find(">f9 (4 B), 2.00 bits per byte</text>"), std::string::npos);
+    // Of the files of equal entropy, those measured first, each heading a
+    // panel; the one of 0 bits a byte below them all.
+    const std::string heading = "font-weight=\"bold\">";
+    EXPECT_NE(svg.find(heading + "f0 (4 B), 2.00 bits per byte</text>"), std::string::npos);
+    EXPECT_NE(svg.find(heading + "f9 (4 B), 2.00 bits per byte</text>"), std::string::npos);
+    EXPECT_EQ(svg.find(heading + "f10 "), std::string::npos);
     EXPECT_NE(svg.find(">Drawn: the 10 of the 12 files measured"), std::string::npos);
     EXPECT_NE(svg.find(">Left out: 2 files of lower entropy, the highest first:</text>"),
               std::string::npos);

@@ -263,14 +263,15 @@ TEST(SvgPlot, DrawsTheBandAndTheMeanOfEachColumnExactly)
 // 8 pixels in a panel of 24 pixels a bit.
 TEST(SvgPlot, DrawsALevelStretchFromItsEnds)
 {
-    const std::vector<column_range> columns = columns_of(4, 4, {2, 2, 2, 3});
+    const std::vector<column_range> columns = columns_of(5, 5, {3, 2, 2, 2, 1});
     const std::vector<column_range> thirds = columns_of(3, 1, {0, 0, 1});
-    const plot_series files[] = {{"steps", 4, 2.0F, columns}, {"thirds", 3, 0.9F, thirds}};
+    const plot_series files[] = {{"steps", 5, 2.0F, columns}, {"thirds", 3, 0.9F, thirds}};
     const std::string svg = plot("t", files, {}, {});
     // Two files, 192 pixels high, 24 a bit: the first's foot at 258, the
-    // second's at 506; columns a quarter of the width apart.
+    // second's at 506; columns a fifth of the width apart.
     EXPECT_EQ(paths_of(svg, "mean"),
-              (std::vector<std::string>{"M 177.5 210.0 607.5 210.0 822.5 186.0", "M 500.0 498.0"}));
+              (std::vector<std::string>{"M 156.0 186.0 328.0 210.0 672.0 210.0 844.0 234.0",
+                                        "M 500.0 498.0"}));
 }
 
 TEST(SvgPlot, DrawsAPanelOnItsOwnOffsetsForEachFile)
