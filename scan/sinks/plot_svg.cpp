@@ -20,8 +20,7 @@ constexpr int tallest_panel = 384; // 48 pixels a bit, for a file alone
 constexpr int shortest_panel = 96; // 12 pixels a bit, from four files on
 constexpr int legend_row = 18;
 // With the size and entropy after it, a name fits the picture's width.
-constexpr std::size_t heading_name_characters = 64;
-constexpr std::size_t legend_name_characters = 64;
+constexpr std::size_t name_characters = 64;
 constexpr std::size_t title_characters = 100;
 constexpr int most_offset_ticks = 8;
 constexpr const char *mean_colour = "#1f77b4";
@@ -43,8 +42,8 @@ struct panel {
     int bottom() const { return plot_top() + height; }
 };
 
-// Four files or fewer share the height of one; more are each the shortest,
-// every height a whole number of pixels a bit.
+// Up to four files share the height that a file alone has; more have the
+// shortest each. Every height is a whole number of pixels a bit.
 int panel_height(std::size_t files)
 {
     const auto sharing = static_cast<int>(std::clamp<std::size_t>(files, 1, 4));
@@ -177,11 +176,11 @@ std::string xml_text(std::string_view shown)
 }
 
 // The file as the headings and the legend name it: its shown name, cut to
-// most characters, its size and its entropy as the records print it.
-std::string file_label(const plot_series &file, std::size_t most)
+// its end, its size and its entropy as the records print it.
+std::string file_label(const plot_series &file)
 {
-    std::string label =
-        xml_text(shown_name_ending(file.name, most)) + " (" + size_label(file.size) + "), ";
+    std::string label = xml_text(shown_name_ending(file.name, name_characters)) + " (" +
+                        size_label(file.size) + "), ";
     if (std::isnan(file.bits_per_byte))
         return label + "no bytes";
     char figure[32];
@@ -273,8 +272,8 @@ void write_panel(const plot_series &file, const panel &in, const plot_thresholds
                  std::string *svg)
 {
     *svg += "<g class=\"file\">\n<text x=\"" + std::to_string(plot_left) + "\" y=\"" +
-            std::to_string(in.top + 14) + "\" font-weight=\"bold\">" +
-            file_label(file, heading_name_characters) + "</text>\n";
+            std::to_string(in.top + 14) + "\" font-weight=\"bold\">" + file_label(file) +
+            "</text>\n";
     write_bits_axis(in, svg);
     write_series(file, in, svg);
     write_threshold(thresholds.start, start_dashes, "threshold ", in, svg);
@@ -315,7 +314,7 @@ std::vector<legend_row_text> legend_rows(std::size_t drawn, const plot_left_out 
                                         : std::to_string(left_out.count) +
                                               " files of lower entropy, the highest first:")});
         for (const plot_series &file : left_out.named)
-            rows.push_back({true, file_label(file, legend_name_characters)});
+            rows.push_back({true, file_label(file)});
         if (const std::size_t unnamed = left_out.count - left_out.named.size(); unnamed != 0)
             rows.push_back({true, "and " + std::to_string(unnamed) + " more."});
     }
