@@ -108,9 +108,14 @@ void scan(const scan_settings &settings, std::FILE *plot_file, progress_line &pr
     sinks.add(failures);
     sinks.add(shown);
     std::optional<plot_sink> plot;
-    if (!settings.plot_path.empty())
-        sinks.add(
-            plot.emplace(settings.block_size, settings.region_threshold, !settings.chart, streams));
+    if (!settings.plot_path.empty()) {
+        // The runs of random blocks have no level to draw.
+        const plot_thresholds thresholds =
+            settings.region_random_level
+                ? plot_thresholds{}
+                : plot_thresholds{settings.region_threshold, settings.region_keep};
+        sinks.add(plot.emplace(settings.block_size, thresholds, !settings.chart, streams));
+    }
     std::optional<chart_sink> chart;
     if (settings.chart)
         sinks.add(chart.emplace(

@@ -102,4 +102,62 @@ TEST(ColumnBinner, KeepsASpikeAmongManyBlocks)
     }
 }
 
+// The mean of each column's blocks, in units of 2^-24 bit: a column's
+// blocks are those its bytes overlap, each counted once.
+TEST(ColumnBinner, KeepsTheMeanOfTheBlocksOverlapped)
+{
+    column_binner binner(3, 2);
+    occurrence_table unused{};
+    for (const figure_of_block &b : std::vector<figure_of_block>{{0, 1, 1}, {1, 1, 2}, {2, 1, 6}})
+        binner.add({b.offset, b.length, &unused, b.bits_per_byte, nullptr});
+    const std::vector<column_range> &columns = binner.columns();
+    EXPECT_EQ(columns[0].blocks, 2U);
+    EXPECT_EQ(columns[0].mean_units(), 3U << 23);
+    EXPECT_EQ(columns[1].blocks, 2U);
+    EXPECT_EQ(columns[1].mean_units(), 4U << 24);
+    EXPECT_EQ(column_range{}.mean_units(), 0U);
+}
+
+struct units_case {
+    const char *name;
+    float bits_per_byte;
+    std::uint64_t units;
+};
+
+const units_case units_cases[] = {
+    {"zero", 0.0F, 0},
+    {"eight", 8.0F, std::uint64_t{8} << 24},
+    {"exact_above_a_half", 0x1.fffffep+2F, 0x7fffff8},
+    {"below_a_unit_dropped", 0x1.0000fep-2F, 0x40003f},
+    {"below_zero_by_rounding", -0x1p-20F, 0},
+    {"above_eight_by_rounding", 0x1.000002p+3F, std::uint64_t{8} << 24},
+};
+
+class FigureUnits : public testing::TestWithParam<units_case> {};
+
+TEST_P(FigureUnits, ScaleAFigureExactlyAndDropWhatLiesBelowAUnit)
+{
+    EXPECT_EQ(figure_units(GetParam().bits_per_byte), GetParam().units);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FigureUnits, testing::ValuesIn(units_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
+
+// Past one word: the carry into the high word, and a quotient that takes
+// every bit of both.
+TEST(FigureSum, DividesASumOfTwoWords)
+{
+    figure_sum sum;
+    constexpr std::uint64_t largest = ~std::uint64_t{0};
+    for (int i = 0; i < 3; ++i)
+        sum.add(largest);
+    EXPECT_EQ(sum.quotient(3), largest);
+    EXPECT_EQ(sum.quotient(4), largest - largest / 4 - 1);
+    sum.add(3);
+    EXPECT_EQ(sum.quotient(4), std::uint64_t{3} << 62);
+    figure_sum small;
+    small.add(7);
+    EXPECT_EQ(small.quotient(2), 3U);
+}
+
 } // namespace

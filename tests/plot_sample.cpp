@@ -3,6 +3,7 @@
 // stretch inside, under a name that XML must escape.
 #include "blocks.h"
 #include "columns.h"
+#include "entropy.h"
 #include "plot_svg.h"
 #include "sample_parts.h"
 
@@ -28,6 +29,13 @@ std::vector<column_range> plot_columns_of(const std::string &bytes)
     return binner.columns();
 }
 
+float entropy_of(const std::string &bytes)
+{
+    occurrence_table table{};
+    add_occurrences(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &table);
+    return entropy(&table).bits_per_byte;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -46,17 +54,17 @@ int main(int argc, char *argv[])
         columns.push_back(plot_columns_of(file.bytes));
     std::vector<plot_series> series;
     for (std::size_t i = 0; i < columns.size(); ++i)
-        series.push_back(
-            {files[i].name, static_cast<std::int64_t>(files[i].bytes.size()), columns[i]});
+        series.push_back({files[i].name, static_cast<std::int64_t>(files[i].bytes.size()),
+                          entropy_of(files[i].bytes), columns[i]});
 
     std::FILE *out = std::fopen(argv[1], "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "plot_sample: %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
-    write_svg_plot("Block entropy, 4 KiB blocks", series, 7.0, [&](std::string_view piece) {
-        std::fwrite(piece.data(), 1, piece.size(), out);
-    });
+    write_svg_plot(
+        "Block entropy, 4 KiB blocks", series, {}, {7.0, 6.0},
+        [&](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
     if (std::ferror(out) != 0 || std::fclose(out) != 0) {
         std::fprintf(stderr, "plot_sample: %s: %s\n", argv[1], std::strerror(errno));
         return 1;

@@ -382,11 +382,36 @@ TEST_F(ScanBlocks, WritesThePlotToItsFile)
     EXPECT_NE(result.out.find("\t8192\t16384\tzeros & 'random'\n"), std::string::npos);
     const std::string plot = read_file(dir_ / "plot.svg");
     EXPECT_EQ(plot.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
-    EXPECT_NE(plot.find(">zeros &amp; &apos;random&apos; (16.0 KiB)</text>"), std::string::npos);
+    EXPECT_NE(plot.find(">zeros &amp; &apos;random&apos; (16.0 KiB), "), std::string::npos);
     EXPECT_NE(plot.find("threshold 7"), std::string::npos);
     EXPECT_EQ(plot.find("<script"), std::string::npos);
     EXPECT_EQ(plot.find("href"), std::string::npos);
     EXPECT_EQ(plot.substr(plot.size() - 7), "</svg>\n");
+}
+
+// The levels of --regions that the plot draws: where a run starts and,
+// with H:L, where it goes on; the runs of random blocks have none.
+TEST_F(ScanBlocks, DrawsTheLevelsOfTheRunsInThePlot)
+{
+    write("f", zeros(4096) + random_bytes(4096, 3));
+    struct levels_case {
+        const char *regions;
+        std::vector<std::string> drawn;
+    };
+    const levels_case cases[] = {
+        {"--regions=7.5:6", {">threshold 7.5</text>", ">goes on at 6</text>"}},
+        {"--regions=7", {">threshold 7</text>"}},
+        {"--regions=random", {}},
+    };
+    for (const levels_case &c : cases) {
+        SCOPED_TRACE(c.regions);
+        EXPECT_EQ(run({"entropy-scan", "--plot=plot.svg", c.regions, "f"}).status, 0);
+        const std::string plot = read_file(dir_ / "plot.svg");
+        for (const std::string &label : c.drawn)
+            EXPECT_NE(plot.find(label), std::string::npos) << label;
+        EXPECT_EQ(plot.find("stroke-dasharray=\"2 3\"") != std::string::npos, c.drawn.size() == 2);
+        EXPECT_EQ(plot.find("threshold") != std::string::npos, !c.drawn.empty());
+    }
 }
 
 } // namespace

@@ -377,7 +377,7 @@ TEST(ChartSink, DrawsAFileOfKnownSizeAndTellsOfOthers)
 TEST(PlotSink, KeepsTheFilesOfKnownSizeForThePicture)
 {
     recorded_output output;
-    plot_sink plot(4096, 7.0, true, output);
+    plot_sink plot(4096, {7.0, std::nullopt}, true, output);
     feed(plot, "first <file>", std::string(8192, 'a'), 4096);
     feed(plot, "-", "abcd", 4096, -1);
     for (int i = 0; i < 11; ++i)
@@ -386,17 +386,64 @@ TEST(PlotSink, KeepsTheFilesOfKnownSizeForThePicture)
     std::string svg;
     plot.draw([&](std::string_view piece) { svg += piece; });
     EXPECT_NE(svg.find(">Block entropy, 4 KiB blocks</text>"), std::string::npos);
-    EXPECT_NE(svg.find(">first &lt;file&gt; (8.0 KiB)</text>"), std::string::npos);
-    EXPECT_NE(svg.find(">f8 (4 B)</text>"), std::string::npos);
-    EXPECT_EQ(svg.find(">f9 (4 B)</text>"), std::string::npos);
-    EXPECT_NE(svg.find(">and 2 more files, not drawn</text>"), std::string::npos);
+    // Of the files of equal entropy, those measured first, each heading a
+    // panel; the one of 0 bits a byte below them all.
+    const std::string heading = "font-weight=\"bold\">";
+    EXPECT_NE(svg.find(heading + "f0 (4 B), 2.00 bits per byte</text>"), std::string::npos);
+    EXPECT_NE(svg.find(heading + "f9 (4 B), 2.00 bits per byte</text>"), std::string::npos);
+    EXPECT_EQ(svg.find(heading + "f10 "), std::string::npos);
+    EXPECT_NE(svg.find(">Drawn: the 10 of the 12 files measured"), std::string::npos);
+    EXPECT_NE(svg.find(">Left out: 2 files of lower entropy, the highest first:</text>"),
+              std::string::npos);
+    const std::size_t named = svg.find(">f10 (4 B), 2.00 bits per byte</text>");
+    EXPECT_NE(named, std::string::npos);
+    EXPECT_GT(svg.find(">first &lt;file&gt; (8.0 KiB), 0.00 bits per byte</text>"), named);
+    EXPECT_EQ(svg.find("more.</text>"), std::string::npos);
     EXPECT_NE(svg.find("threshold 7"), std::string::npos);
+}
+
+// Thirty files, of 1 to 30 byte values each, in a scrambled order: the ten
+// of most values are drawn, in the order measured, the five after them
+// named, and the fifteen others counted.
+TEST(PlotSink, DrawsTheFilesOfHighestEntropyInTheOrderMeasured)
+{
+    recorded_output output;
+    plot_sink plot(4, {}, true, output);
+    const auto values_of = [](int i) { return 1 + (7 * i) % 30; };
+    for (int i = 0; i < 30; ++i) {
+        std::string bytes;
+        for (int value = 0; value < values_of(i); ++value)
+            bytes += static_cast<char>('A' + value);
+        feed(plot, "f" + std::to_string(i) + "-" + std::to_string(values_of(i)), bytes, 4);
+    }
+    feed(plot, "empty", "", 4);
+    std::string svg;
+    plot.draw([&](std::string_view piece) { svg += piece; });
+    EXPECT_EQ(output.text, "");
+    std::vector<std::string> panels;
+    for (std::size_t at = svg.find("font-weight=\"bold\">f"); at != std::string::npos;
+         at = svg.find("font-weight=\"bold\">f", at + 1))
+        panels.push_back(svg.substr(at + 19, svg.find(' ', at + 19) - at - 19));
+    EXPECT_EQ(panels, (std::vector<std::string>{"f3-22", "f4-29", "f8-27", "f12-25", "f16-23",
+                                                "f17-30", "f20-21", "f21-28", "f25-26", "f29-24"}));
+    EXPECT_NE(svg.find(">Drawn: the 10 of the 31 files measured"), std::string::npos);
+    EXPECT_NE(svg.find(">Left out: 21 files of lower entropy, the highest first:</text>"),
+              std::string::npos);
+    std::size_t last = 0;
+    for (const char *name : {">f7-20 ", ">f24-19 ", ">f11-18 ", ">f28-17 ", ">f15-16 "}) {
+        const std::size_t at = svg.find(name);
+        EXPECT_NE(at, std::string::npos) << name;
+        EXPECT_GT(at, last) << name;
+        last = at;
+    }
+    EXPECT_NE(svg.find(">and 16 more.</text>"), std::string::npos);
+    EXPECT_EQ(svg.find(">empty "), std::string::npos);
 }
 
 TEST(PlotSink, LeavesTheNoteToTheChart)
 {
     recorded_output output;
-    plot_sink plot(1000, std::nullopt, false, output);
+    plot_sink plot(1000, {}, false, output);
     feed(plot, "-", "abcd", 1000, -1);
     EXPECT_EQ(output.text, "");
     std::string svg;

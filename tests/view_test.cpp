@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,11 +136,12 @@ TEST_P(OffsetTicks, StepRoundlyInTheUnitThatFits)
 INSTANTIATE_TEST_SUITE_P(Cases, OffsetTicks, testing::ValuesIn(ticks_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
-std::string plot(std::string_view title, const std::vector<plot_series> &files,
-                 std::optional<double> threshold)
+std::string plot(std::string_view title, std::span<const plot_series> drawn,
+                 const plot_left_out &left_out, const plot_thresholds &thresholds)
 {
     std::string svg;
-    write_svg_plot(title, files, threshold, [&](std::string_view piece) { svg += piece; });
+    write_svg_plot(title, drawn, left_out, thresholds,
+                   [&](std::string_view piece) { svg += piece; });
     return svg;
 }
 
@@ -199,58 +203,161 @@ void expect_inert(const std::string &svg)
     }
 }
 
-std::vector<column_range> step_columns(int count)
+// The columns of blocks of one byte, figures as given in order, laid over
+// size bytes in count columns: blocks that are NaN are left out, so that
+// their columns may stay empty.
+std::vector<column_range> columns_of(std::int64_t size, int count,
+                                     const std::vector<float> &figures)
 {
-    std::vector<column_range> columns(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const float bits = i < count / 2 ? 0.0F : 7.9F;
-        columns[static_cast<std::size_t>(i)] = {bits, bits};
-    }
-    columns[static_cast<std::size_t>(count / 2)].low = 0.0F;
-    return columns;
+    column_binner binner(size, count);
+    occurrence_table unused{};
+    for (std::size_t i = 0; i < figures.size(); ++i)
+        if (!std::isnan(figures[i]))
+            binner.add({static_cast<std::int64_t>(i), 1, &unused, figures[i], nullptr});
+    return binner.columns();
 }
 
-TEST(SvgPlot, DrawsAxesLinesLegendAndThreshold)
+const float no_block = std::numeric_limits<float>::quiet_NaN();
+
+// What the paths of a class draw, their d attributes in order.
+std::vector<std::string> paths_of(const std::string &svg, const std::string &kind)
 {
-    const std::vector<column_range> step = step_columns(plot_columns);
-    const std::vector<column_range> flat(100, column_range{4.25F, 4.5F});
-    const std::vector<plot_series> files = {
-        {"zeros-then-random.bin", 3 << 20, step},
-        {"notes.txt", 1 << 20, flat},
-        {"empty", 0, {}},
+    std::vector<std::string> paths;
+    const std::string opening = "<path class=\"" + kind + "\" d=\"";
+    for (std::size_t at = svg.find(opening); at != std::string::npos;
+         at = svg.find(opening, at + 1)) {
+        const std::size_t start = at + opening.size();
+        paths.push_back(svg.substr(start, svg.find('"', start) - start));
+    }
+    return paths;
+}
+
+// A file alone, of fifteen bytes in five columns of three blocks, the
+// third empty: the band from each column's lowest to its highest, the line
+// through its mean, which is not the middle of the two, every coordinate to
+// the tenth. The panel is 384 pixels high, 48 a bit, its foot at 450; the
+// columns' middles at 156, 328, 500, 672 and 844.
+TEST(SvgPlot, DrawsTheBandAndTheMeanOfEachColumnExactly)
+{
+    const std::vector<column_range> columns =
+        columns_of(15, 5, {1, 2, 6, 4, 4, 4, no_block, no_block, no_block, 8, 0, 0, 6, 6, 6});
+    const plot_series files[] = {{"fifteen", 15, 3.5F, columns}};
+    const std::string svg = plot("t", files, {}, {7.0, std::nullopt});
+    expect_inert(svg);
+    EXPECT_EQ(paths_of(svg, "band"),
+              std::vector<std::string>{"M 156.0 162.0 328.0 258.0 328.0 258.0 156.0 402.0 Z "
+                                       "M 672.0 66.0 844.0 162.0 844.0 162.0 672.0 450.0 Z"});
+    // 8/3 bits a byte, rounded down to a unit, is still 128.0 pixels.
+    EXPECT_EQ(paths_of(svg, "mean"),
+              std::vector<std::string>{"M 156.0 306.0 328.0 258.0 M 672.0 322.0 844.0 162.0"});
+    EXPECT_NE(svg.find("<line x1=\"70\" y1=\"114.0\" x2=\"930\" y2=\"114.0\" stroke=\"#000\" "
+                       "stroke-dasharray=\"6 4\"/>"),
+              std::string::npos);
+    EXPECT_NE(svg.find(">threshold 7</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">fifteen (15 B), 3.50 bits per byte</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">The one file measured, on its own offsets.</text>"), std::string::npos);
+}
+
+// A level stretch is drawn from its ends alone; where the level changes
+// both sides of the step stay. The mean of 0, 0 and 1 is a third of a bit,
+// 8 pixels in a panel of 24 pixels a bit.
+TEST(SvgPlot, DrawsALevelStretchFromItsEnds)
+{
+    const std::vector<column_range> columns = columns_of(5, 5, {3, 2, 2, 2, 1});
+    const std::vector<column_range> thirds = columns_of(3, 1, {0, 0, 1});
+    const plot_series files[] = {{"steps", 5, 2.0F, columns}, {"thirds", 3, 0.9F, thirds}};
+    const std::string svg = plot("t", files, {}, {});
+    // Two files, 192 pixels high, 24 a bit: the first's foot at 258, the
+    // second's at 506; columns a fifth of the width apart.
+    EXPECT_EQ(paths_of(svg, "mean"),
+              (std::vector<std::string>{"M 156.0 186.0 328.0 210.0 672.0 210.0 844.0 234.0",
+                                        "M 500.0 498.0"}));
+}
+
+TEST(SvgPlot, DrawsAPanelOnItsOwnOffsetsForEachFile)
+{
+    const std::vector<column_range> tiny = columns_of(2, plot_columns, {3, 5});
+    std::vector<float> halves(plot_columns * 2, 1);
+    std::fill(halves.begin() + plot_columns, halves.end(), 7.9F);
+    const std::vector<column_range> large = columns_of(plot_columns * 2, plot_columns, halves);
+    const std::vector<column_range> none = columns_of(0, plot_columns, {});
+    const plot_series files[] = {
+        {"two bytes", 2, 1.0F, tiny},
+        {"large", 600 << 20, 7.5F, large},
+        {"empty", 0, std::numeric_limits<float>::quiet_NaN(), none},
     };
-    const std::string svg = plot("Block entropy", files, 7.5);
+    const std::string svg = plot("Block entropy", files, {}, {7.5, 6});
     expect_inert(svg);
     EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "));
     EXPECT_TRUE(svg.ends_with("</svg>\n"));
-    EXPECT_NE(svg.find(">bits per byte</text>"), std::string::npos);
-    for (const char *label : {">0<", ">2<", ">4<", ">6<", ">8<", ">0.0<", ">3.0<"})
-        EXPECT_NE(svg.find(label), std::string::npos) << label;
+    EXPECT_EQ(occurrences(svg, "<g class=\"file\">"), 3U);
+    EXPECT_EQ(occurrences(svg, ">bits per byte</text>"), 3U);
+    // Each axis to the file's own size: the two bytes' panel across the
+    // whole width, as the large file's.
+    EXPECT_NE(svg.find(">two bytes (2 B), 1.00 bits per byte</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">offset (B)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">large (600.0 MiB), 7.50 bits per byte</text>"), std::string::npos);
     EXPECT_NE(svg.find(">offset (MiB)</text>"), std::string::npos);
-    // The empty file has no line, only its place in the legend.
-    EXPECT_EQ(occurrences(svg, "stroke-width=\"1.5\""), 2U);
-    EXPECT_NE(svg.find(">zeros-then-random.bin (3.0 MiB)</text>"), std::string::npos);
-    EXPECT_NE(svg.find(">notes.txt (1.0 MiB)</text>"), std::string::npos);
-    EXPECT_NE(svg.find(">empty (0 B)</text>"), std::string::npos);
-    EXPECT_EQ(occurrences(svg, "stroke-dasharray"), 1U);
-    EXPECT_NE(svg.find(">threshold 7.5</text>"), std::string::npos);
-    // The step from 0 to 7.9 bits as one upright stroke, at the middle
-    // column; the flat file within the first third of the axis.
-    EXPECT_NE(svg.find(" L500.5 432.0 L500.5 52.8 "), std::string::npos);
-    EXPECT_NE(svg.find("M71.4 228.0 L71.4 216.0 L74.3 216.0"), std::string::npos);
-    EXPECT_NE(svg.find("L355.2 228.0\""), std::string::npos);
+    EXPECT_NE(svg.find(">empty (0 B), no bytes</text>"), std::string::npos);
+    EXPECT_EQ(occurrences(svg, ">no blocks</text>"), 1U);
+    // Three panels of 128 pixels, 16 a bit, 184 apart: the first byte's
+    // figure 3, the second's 5, each over half the width.
+    const std::vector<std::string> means = paths_of(svg, "mean");
+    ASSERT_EQ(means.size(), 2U);
+    EXPECT_EQ(means[0], "M 70.5 146.0 499.5 146.0 500.5 114.0 929.5 114.0");
+    EXPECT_EQ(paths_of(svg, "band").size(), 2U);
+    // A threshold and the level a run goes on at, in each panel, and one
+    // mark in the key.
+    EXPECT_EQ(occurrences(svg, "stroke-dasharray=\"6 4\""), 4U);
+    EXPECT_EQ(occurrences(svg, "stroke-dasharray=\"2 3\""), 3U);
+    EXPECT_EQ(occurrences(svg, ">threshold 7.5</text>"), 3U);
+    EXPECT_EQ(occurrences(svg, ">goes on at 6</text>"), 3U);
+    EXPECT_NE(svg.find(">lowest to highest block of a column</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">mean of its blocks</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">All 3 files measured, in the order measured, each on its own offsets."
+                       "</text>"),
+              std::string::npos);
 }
 
 TEST(SvgPlot, LeavesOutTheThresholdWhenNotGivenOrOffTheAxis)
 {
     const std::vector<column_range> flat(10, column_range{1, 1});
-    const std::vector<plot_series> files = {{"a", 10, flat}};
+    const std::vector<plot_series> files = {{"a", 10, 1.0F, flat}};
     for (const std::optional<double> threshold :
          {std::optional<double>(), std::optional(8.5), std::optional(-1.0)}) {
-        const std::string svg = plot("t", files, threshold);
+        const std::string svg = plot("t", files, {}, {threshold, threshold});
         EXPECT_EQ(svg.find("stroke-dasharray"), std::string::npos);
         EXPECT_EQ(svg.find("threshold"), std::string::npos);
     }
+}
+
+TEST(SvgPlot, SaysWhichFilesWereDrawnAndWhichLeftOut)
+{
+    const std::vector<column_range> flat(10, column_range{1, 1});
+    const std::vector<plot_series> drawn = {{"kept", 10, 7.0F, flat}};
+    const std::vector<plot_series> next = {
+        {"next <one>", 2048, 6.5F, {}}, {"empty", 0, std::numeric_limits<float>::quiet_NaN(), {}}};
+    const std::string svg = plot("t", drawn, {4, next}, {});
+    expect_inert(svg);
+    EXPECT_EQ(occurrences(svg, "<g class=\"file\">"), 1U);
+    EXPECT_NE(svg.find(">Drawn: the 1 of the 5 files measured with the highest entropy, in the "
+                       "order measured, each on its own offsets.</text>"),
+              std::string::npos);
+    EXPECT_NE(svg.find(">Left out: 4 files of lower entropy, the highest first:</text>"),
+              std::string::npos);
+    EXPECT_NE(svg.find(">next &lt;one&gt; (2.0 KiB), 6.50 bits per byte</text>"),
+              std::string::npos);
+    EXPECT_NE(svg.find(">empty (0 B), no bytes</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">and 2 more.</text>"), std::string::npos);
+
+    const std::string one = plot("t", drawn, {1, std::span(next).first(1)}, {});
+    EXPECT_NE(one.find(">Left out: 1 file of lower entropy:</text>"), std::string::npos);
+    EXPECT_EQ(one.find("more.</text>"), std::string::npos);
+    const std::string none = plot("t", {}, {}, {});
+    expect_inert(none);
+    EXPECT_EQ(none.find("<g class"), std::string::npos);
+    EXPECT_NE(none.find(">No file of a size known before reading was measured.</text>"),
+              std::string::npos);
 }
 
 struct name_case {
@@ -278,32 +385,41 @@ TEST_P(SvgPlotNames, CannotBreakThePicture)
 {
     const name_case &c = GetParam();
     const std::vector<column_range> flat(10, column_range{1, 1});
-    const std::vector<plot_series> files = {{c.raw, 10, flat}};
-    const std::string svg = plot(c.raw, files, std::nullopt);
+    const std::vector<plot_series> files = {{c.raw, 10, 1.0F, flat}};
+    const std::vector<plot_series> left_out = {{c.raw, 10, 1.0F, {}}};
+    const std::string svg = plot(c.raw, files, {1, left_out}, {});
     expect_inert(svg);
     EXPECT_NE(svg.find("<title>" + c.shown + "</title>"), std::string::npos);
-    EXPECT_NE(svg.find(">" + c.shown + " (10 B)</text>"), std::string::npos);
+    EXPECT_EQ(occurrences(svg, ">" + c.shown + " (10 B), 1.00 bits per byte</text>"), 2U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SvgPlotNames, testing::ValuesIn(name_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
-// The most a scan can put in: many files of the longest names, each of the
-// characters that grow most when escaped, with every column a spike.
+// The most a scan can put in: the most files drawn and named, of the
+// longest names, each of the characters that grow most when escaped, with
+// every column a spike whose mean lies apart from its ends.
 TEST(SvgPlot, StaysSmallForAnyScan)
 {
-    std::vector<column_range> spikes(most_columns);
-    for (std::size_t i = 0; i < spikes.size(); ++i)
+    std::vector<column_range> spikes(plot_columns);
+    for (std::size_t i = 0; i < spikes.size(); ++i) {
         spikes[i] = {i % 2 == 0 ? 0.0F : 3.3F, i % 2 == 0 ? 8.0F : 7.7F};
+        spikes[i].blocks = 3;
+        for (const float figure : {spikes[i].low, spikes[i].high, 5.1F})
+            spikes[i].sum.add(figure_units(figure));
+    }
     std::string name;
     while (name.size() < 4096)
         name += "\"\xef\xbf\xbe\x01";
-    const std::vector<plot_series> files(25, plot_series{name, std::int64_t{1} << 40, spikes});
-    const std::string svg = plot(name, files, 7.0);
+    const std::vector<plot_series> drawn(most_plotted_files,
+                                         plot_series{name, std::int64_t{1} << 40, 7.99F, spikes});
+    const std::vector<plot_series> named(most_named_left_out,
+                                         plot_series{name, std::int64_t{1} << 40, 7.98F, {}});
+    const std::string svg = plot(name, drawn, {1000000, named}, {7.0, 6.0});
     expect_inert(svg);
-    EXPECT_LT(svg.size(), 300U * 1000U);
-    EXPECT_EQ(occurrences(svg, "stroke-width=\"1.5\""), most_plotted_files);
-    EXPECT_NE(svg.find(">and 15 more files, not drawn</text>"), std::string::npos);
+    EXPECT_LT(svg.size(), 400U * 1000U);
+    EXPECT_EQ(paths_of(svg, "mean").size(), most_plotted_files);
+    EXPECT_NE(svg.find(">and 999995 more.</text>"), std::string::npos);
 }
 
 struct chart_case {

@@ -22,6 +22,34 @@ template <typename Predicate> int first_where(int limit, Predicate holds)
 
 } // namespace
 
+std::uint64_t figure_units(float bits_per_byte)
+{
+    // Scaling by a power of two is exact in double; the conversion drops
+    // only what lies below a unit. A figure is 0 to 8 but for rounding.
+    const double bits = std::clamp(static_cast<double>(bits_per_byte), 0.0, 8.0);
+    return static_cast<std::uint64_t>(
+        bits * static_cast<double>(std::uint64_t{1} << figure_fraction_bits));
+}
+
+std::uint64_t figure_sum::quotient(std::uint64_t count) const
+{
+    // Long division a bit at a time: the remainder stays below count, and
+    // the bit shifted out of it, when set, makes it count or more.
+    std::uint64_t remainder = 0;
+    std::uint64_t quotient = 0;
+    for (int bit = 127; bit >= 0; --bit) {
+        const std::uint64_t word = bit >= 64 ? high_ : low_;
+        const bool carried = (remainder >> 63) != 0;
+        remainder = (remainder << 1) | ((word >> (bit % 64)) & 1);
+        quotient <<= 1;
+        if (carried || remainder >= count) {
+            remainder -= count;
+            quotient |= 1;
+        }
+    }
+    return quotient;
+}
+
 column_binner::column_binner(std::int64_t total_size, int columns)
     : total_size_(total_size), columns_(static_cast<std::size_t>(columns))
 {
@@ -47,9 +75,12 @@ void column_binner::add(const block &next)
     const int first = std::min(
         first_where(limit, [&](int c) { return start_ceiling(c + 1) > next.offset; }), limit - 1);
     const int last = first_where(limit, [&](int c) { return start_floor(c) >= end; }) - 1;
+    const std::uint64_t units = figure_units(next.bits_per_byte);
     for (int c = first; c <= last; ++c) {
         column_range &column = columns_[static_cast<std::size_t>(c)];
         column.low = std::min(column.low, next.bits_per_byte);
         column.high = std::max(column.high, next.bits_per_byte);
+        ++column.blocks;
+        column.sum.add(units);
     }
 }
