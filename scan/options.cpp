@@ -106,7 +106,7 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
         }
         case blocks_option:
             if (!parse_block_size(optarg, &settings->block_size)) {
-                *problem = invalid_value(optarg, "--blocks", block_size_forms);
+                *problem = invalid_value(optarg, "--blocks", byte_count_forms);
                 return command::usage_error;
             }
             settings->block_records = true;
