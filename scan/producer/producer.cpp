@@ -51,8 +51,9 @@ struct slot {
     }
 };
 
-// A stretch of one file: from offset, length bytes, or when whole to
-// end-of-file, by plain reads from the start or those of the range skipped.
+// A stretch of one file: from offset, length bytes, or when whole from
+// offset to end-of-file. A whole part at 0 is read by plain reads, which a
+// file that cannot be read at an offset takes, its range's offset skipped.
 struct part {
     slot *owner;
     std::int64_t offset;
