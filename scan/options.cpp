@@ -46,6 +46,8 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
     std::string maximum_text;
     const char *record_option = nullptr; // the first one given that only records take
     std::string fields_text;
+    std::string low_regions_text;
+    std::string regions_text;
     int letter;
     while ((letter = getopt_long(argc, argv, short_options, option_table, nullptr)) != -1) {
         long count = 0;
@@ -104,9 +106,19 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             settings->bounded = true;
             break;
         }
+        case offset_option:
+        case length_option: {
+            const bool is_offset = letter == offset_option;
+            if (!parse_byte_count(optarg, is_offset ? &settings->offset : &settings->length)) {
+                *problem =
+                    invalid_value(optarg, is_offset ? "--offset" : "--length", byte_count_forms);
+                return command::usage_error;
+            }
+            break;
+        }
         case blocks_option:
             if (!parse_block_size(optarg, &settings->block_size)) {
-                *problem = invalid_value(optarg, "--blocks", block_size_forms);
+                *problem = invalid_value(optarg, "--blocks", byte_count_forms);
                 return command::usage_error;
             }
             settings->block_records = true;
@@ -146,6 +158,7 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
                                              "number above 0 and below 0.5");
                     return command::usage_error;
                 }
+                regions_text = optarg;
                 settings->region_random_level = level;
                 settings->region_threshold = 0;
                 settings->region_keep.reset();
@@ -166,6 +179,7 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
                 *problem = "--regions '" + value + "' goes on above where it starts";
                 return command::usage_error;
             }
+            regions_text = value;
             settings->region_threshold = threshold;
             settings->region_random_level.reset();
             settings->region_keep.reset();
@@ -173,6 +187,15 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
                 settings->region_keep = keep;
             break;
         }
+        case low_regions_option:
+            record_option = record_option != nullptr ? record_option : "--low-regions";
+            settings->low_region_threshold.emplace();
+            if (!parse_bits_per_byte(optarg, &*settings->low_region_threshold)) {
+                *problem = invalid_value(optarg, "--low-regions", bits_per_byte_range);
+                return command::usage_error;
+            }
+            low_regions_text = optarg;
+            break;
         case plot_option:
             if (optarg[0] == '\0') {
                 *problem = "option '--plot' needs a file name";
@@ -195,10 +218,21 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
             return command::usage_error;
         }
     }
+    // A block in runs of both kinds would make them overlap, and no order
+    // of their records hold.
+    if (settings->low_region_threshold && settings->region_threshold &&
+        (settings->region_random_level ||
+         *settings->low_region_threshold >
+             settings->region_keep.value_or(*settings->region_threshold))) {
+        *problem = "--low-regions '" + low_regions_text + "' overlaps the runs of --regions '" +
+                   regions_text + "'";
+        return command::usage_error;
+    }
     if (!settings->fields.empty()) {
-        const record_kind kind = settings->region_threshold ? record_kind::run
-                                 : settings->block_records  ? record_kind::block
-                                                            : record_kind::file;
+        const record_kind kind = settings->region_threshold || settings->low_region_threshold
+                                     ? record_kind::run
+                                 : settings->block_records ? record_kind::block
+                                                           : record_kind::file;
         std::vector<const record_field *> fields;
         if (!fields_for(kind, settings->fields, &fields, problem) ||
             (settings->total &&
@@ -226,7 +260,8 @@ command parse_options(int argc, char *argv[], unsigned default_jobs, scan_settin
         return command::usage_error;
     }
     if (settings->block_size == 0 &&
-        (settings->region_threshold || !settings->plot_path.empty() || settings->chart))
+        (settings->region_threshold || settings->low_region_threshold ||
+         !settings->plot_path.empty() || settings->chart))
         settings->block_size = default_block_size;
     for (int i = optind; i < argc; ++i)
         settings->paths.emplace_back(argv[i]);

@@ -33,6 +33,7 @@ producer_options producer_options_of(const scan_settings &settings)
     options.jobs = settings.jobs;
     options.block_size = settings.block_size;
     options.sums = sums_needed(settings.fields);
+    options.range = {settings.offset, settings.length};
     return options;
 }
 
@@ -40,7 +41,7 @@ producer_options producer_options_of(const scan_settings &settings)
 // or else a file's.
 record_kind record_kind_of(const scan_settings &settings)
 {
-    if (settings.region_threshold)
+    if (settings.region_threshold || settings.low_region_threshold)
         return record_kind::run;
     return settings.block_records ? record_kind::block : record_kind::file;
 }
@@ -66,6 +67,12 @@ record_choice record_choice_of(const scan_settings &settings)
     if (settings.region_random_level)
         choice.random_runs = random_test{*settings.region_random_level};
     choice.run_keep = settings.region_keep;
+    choice.low_runs = settings.low_region_threshold;
+    // Runs of both kinds say which each is, in every format.
+    const record_field *level = field_named("level");
+    if (settings.region_threshold && settings.low_region_threshold &&
+        std::find(choice.fields.begin(), choice.fields.end(), level) == choice.fields.end())
+        choice.fields.insert(choice.fields.end() - 1, level);
     return choice;
 }
 

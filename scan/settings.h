@@ -27,16 +27,20 @@ struct scan_settings {
     bool one_file_system = false;
     unsigned jobs = 1;
     std::vector<std::string> paths; // "-" for the standard input
+    // --offset and --length: the bytes of each file measured.
+    std::int64_t offset = 0;
+    std::int64_t length = std::numeric_limits<std::int64_t>::max();
 
     // The block view: 0 when none of its options was given.
     std::int64_t block_size = 0;
-    bool block_records = false;                // --blocks: one record a block
-    std::optional<double> region_threshold;    // --regions: one record a run
-    std::optional<double> region_keep;         // --regions=HIGH:LOW: LOW
-    std::optional<double> region_random_level; // --regions=random: of blocks random at it
-    std::string plot_path;                     // --plot: empty when none
-    bool chart = false;                        // --chart, in place of records
-    bool ascii = false;                        // its characters
+    bool block_records = false;                 // --blocks: one record a block
+    std::optional<double> region_threshold;     // --regions: one record a run
+    std::optional<double> region_keep;          // --regions=HIGH:LOW: LOW
+    std::optional<double> region_random_level;  // --regions=random: of blocks random at it
+    std::optional<double> low_region_threshold; // --low-regions: runs of blocks below it
+    std::string plot_path;                      // --plot: empty when none
+    bool chart = false;                         // --chart, in place of records
+    bool ascii = false;                         // its characters
 };
 
 // The block size of --regions, --plot and --chart when --blocks gives none:

@@ -140,6 +140,49 @@ const form_case form_cases[] = {
      "3.02\t62\t3\t15\tf\n"},
     {"regions_none", {"--regions=1.6", "--blocks=3"}, ""},
     {"regions_within_bounds", {"--regions=1", "--blocks=3", "--max=3"}, ""},
+    // Runs of blocks below the threshold, strictly: "aab" is not below its
+    // own figure, but is below the next float.
+    {"low_regions_tsv", {"--blocks=3", "--low-regions=1"}, "0.92\t88\t0\t3\tf\n"},
+    {"low_regions_at_the_threshold",
+     {"--low-regions=0.918295800685882568359375", "--blocks=3"},
+     ""},
+    {"low_regions_just_below_the_threshold",
+     {"--low-regions=0.9182958304882049560546875", "--blocks=3"},
+     "0.92\t88\t0\t3\tf\n"},
+    {"low_regions_level_named",
+     {"--blocks=3", "--low-regions=1", "--fields=level,start"},
+     "low\t0\tf\n"},
+    // Beside --regions, every record says which kind of run it is, in
+    // offset order.
+    {"both_regions_tsv",
+     {"--blocks=3", "--regions=1", "--low-regions=1"},
+     "0.92\t88\t0\t3\tlow\tf\n3.02\t62\t3\t15\thigh\tf\n"},
+    {"both_regions_csv",
+     {"--blocks=3", "--regions=1", "--low-regions=1", "--format=csv"},
+     "entropy,saving,start,end,level,path,path_bytes\r\n0.92,88,0,3,low,f,\r\n"
+     "3.02,62,3,15,high,f,\r\n"},
+    {"both_regions_json",
+     {"--blocks=3", "--regions=1", "--low-regions=1", "--format=json"},
+     "{\"path\":\"f\",\"start\":0,\"end\":3,\"level\":\"low\",\"entropy\":0.92,\"saving\":88}\n"
+     "{\"path\":\"f\",\"start\":3,\"end\":15,\"level\":\"high\",\"entropy\":3.02,\"saving\":"
+     "62}\n"},
+    {"both_regions_level_beside_the_fields",
+     {"--blocks=3", "--regions=1", "--low-regions=1", "--fields=start,entropy"},
+     "0\t0.92\tlow\tf\n3\t3.02\thigh\tf\n"},
+    {"both_regions_within_bounds",
+     {"--blocks=3", "--regions=1", "--low-regions=1", "--max=1"},
+     "0.92\t88\t0\t3\tlow\tf\n"},
+    {"both_regions_with_hysteresis",
+     {"--blocks=3", "--regions=1.5:0.92", "--low-regions=0.92"},
+     "0.92\t88\t0\t3\tlow\tf\n3.02\t62\t3\t15\thigh\tf\n"},
+    // From an offset that no block size divides, the blocks start there,
+    // at the file's own offsets: "abh", "ell", "o w", "orl", "d\n".
+    {"both_regions_from_an_offset",
+     {"--offset=1", "--blocks=3", "--regions=1", "--low-regions=1"},
+     "1.58\t80\t1\t4\thigh\tf\n0.92\t88\t4\t7\tlow\tf\n2.75\t65\t7\t15\thigh\tf\n"},
+    {"blocks_from_an_offset",
+     {"--offset=3", "--length=10", "--blocks=4"},
+     "1.50\t81\t3\t4\tf\n1.50\t81\t7\t4\tf\n1.00\t87\t11\t2\tf\n"},
     // With --plot alone, the records are the files' own.
     {"plot_keeps_file_records", {"--plot=plot.svg"}, "3.32\t58\t15\tf\n"},
 };
@@ -240,12 +283,17 @@ std::string try_help(const std::string &problem)
     return "entropy-scan: " + problem + "\nTry 'entropy-scan --help' for more information.\n";
 }
 
-// The refusal of a block size names the forms taken.
+// The refusal of a number of bytes names the forms taken.
+std::string invalid_count(const std::string &option, const std::string &value)
+{
+    return "invalid value '" + value + "' for " + option +
+           " (a whole number of bytes, or with k, K, KiB, M, MiB, G or GiB for "
+           "powers of 1024, kB, KB, MB or GB for powers of 1000)";
+}
+
 std::string invalid_size(const std::string &value)
 {
-    return "invalid value '" + value +
-           "' for --blocks (a whole number of bytes, or with k, K, KiB, M, MiB, G or GiB for "
-           "powers of 1024, kB, KB, MB or GB for powers of 1000)";
+    return invalid_count("--blocks", value);
 }
 
 struct usage_case {
@@ -276,6 +324,24 @@ const usage_case usage_cases[] = {
     {"threshold_above_eight", "--regions=8.5",
      try_help("invalid value '8.5' for --regions (a decimal number from 0 to 8)")},
     {"plot_without_a_name", "--plot=", try_help("option '--plot' needs a file name")},
+    {"negative_offset", "--offset=-1", try_help(invalid_count("--offset", "-1"))},
+    {"hexadecimal_offset", "--offset=0x100", try_help(invalid_count("--offset", "0x100"))},
+    {"offset_with_a_space", "--offset= 1", try_help(invalid_count("--offset", " 1"))},
+    {"offset_too_large", "--offset=8589934592G",
+     try_help(invalid_count("--offset", "8589934592G"))},
+    {"empty_offset", "--offset=", try_help(invalid_count("--offset", ""))},
+    {"missing_offset", "--offset", try_help("option '--offset' requires an argument")},
+    {"length_not_a_number", "--length=all", try_help(invalid_count("--length", "all"))},
+    {"length_unknown_suffix", "--length=4kb", try_help(invalid_count("--length", "4kb"))},
+    {"missing_length", "--length", try_help("option '--length' requires an argument")},
+    {"low_threshold_not_a_number", "--low-regions=low",
+     try_help("invalid value 'low' for --low-regions (a decimal number from 0 to 8)")},
+    {"low_threshold_with_hysteresis", "--low-regions=2:1",
+     try_help("invalid value '2:1' for --low-regions (a decimal number from 0 to 8)")},
+    {"low_threshold_above_eight", "--low-regions=8.01",
+     try_help("invalid value '8.01' for --low-regions (a decimal number from 0 to 8)")},
+    {"missing_low_threshold", "--low-regions",
+     try_help("option '--low-regions' requires an argument")},
     {"ascii_without_chart", "--ascii", try_help("--ascii draws the --chart only")},
 };
 
@@ -312,6 +378,9 @@ const chart_refusal_case chart_refusal_cases[] = {
     {"chart_with_digits",
      {"--digits=3"},
      try_help("--digits does not apply to --chart, which writes no records")},
+    {"chart_with_low_regions",
+     {"--low-regions=3"},
+     try_help("--low-regions does not apply to --chart, which writes no records")},
     {"chart_with_format_and_min",
      {"--min=7", "--format=json"},
      try_help("--min does not apply to --chart, which writes no records")},
@@ -335,7 +404,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScanChartRefusal, testing::ValuesIn(chart_refusa
 TEST_F(ScanBlocks, HelpListsTheBlockView)
 {
     const outcome help = run({"entropy-scan", "--help"});
-    for (const char *option : {"--blocks=SIZE", "--regions=H", "--plot=FILE", "--chart", "--ascii"})
+    for (const char *option : {"--blocks=SIZE", "--regions=H", "--low-regions=H", "--offset=N",
+                               "--length=N", "--plot=FILE", "--chart", "--ascii"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 

@@ -27,6 +27,20 @@ const char *const no_linux_file_systems = "this system has no /proc and /sys of 
 class ScanPosix : public Scan {
 protected:
     std::string at(const char *name) const { return (dir_ / name).string(); }
+
+    // Runs the tool with its standard input reading the file name.
+    outcome run_on_input(const char *name, const std::vector<const char *> &argv) const
+    {
+        const int saved = dup(STDIN_FILENO);
+        EXPECT_GE(saved, 0);
+        const int fd = open(at(name).c_str(), O_RDONLY);
+        dup2(fd, STDIN_FILENO);
+        close(fd);
+        const outcome result = run(argv);
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+        return result;
+    }
 };
 
 // FIFOs, sockets and links met in a walk are neither opened nor followed:
@@ -162,19 +176,44 @@ TEST_F(ScanPosix, ReadsTheStandardInput)
 {
     write("input", "aab");
     write("other", "hello world\n");
-    const int saved = dup(STDIN_FILENO);
-    ASSERT_GE(saved, 0);
-    const auto with_input = [&](const std::vector<const char *> &argv) {
-        const int fd = open(at("input").c_str(), O_RDONLY);
-        dup2(fd, STDIN_FILENO);
-        close(fd);
-        return run(argv);
-    };
-    EXPECT_EQ(with_input({"entropy-scan"}), (outcome{aab_record + "-\n", "", 0}));
-    EXPECT_EQ(with_input({"entropy-scan", "-j", "4", "-", "other", "-"}),
+    EXPECT_EQ(run_on_input("input", {"entropy-scan"}), (outcome{aab_record + "-\n", "", 0}));
+    EXPECT_EQ(run_on_input("input", {"entropy-scan", "-j", "4", "-", "other", "-"}),
               (outcome{aab_record + "-\n3.02\t62\t12\tother\n\t\t0\t-\n", "", 0}));
-    dup2(saved, STDIN_FILENO);
-    close(saved);
+}
+
+// The standard input and a FIFO cannot be read at an offset: they are read
+// past it, as dd skips on a pipe, and no further than the length, so that
+// "-" named again goes on from there: "hello", then " wo" skipped and
+// "rld\n". Their blocks start at the offset.
+TEST_F(ScanPosix, SkipsTheStandardInputAndAFifoByReading)
+{
+    write("input", "aabhello world\n");
+    const auto with_input = [&](const std::vector<const char *> &argv) {
+        return run_on_input("input", argv);
+    };
+    EXPECT_EQ(with_input({"entropy-scan", "--offset=3", "--length=5", "-", "-"}),
+              (outcome{"1.92\t75\t5\t-\n2.00\t75\t4\t-\n", "", 0}));
+    EXPECT_EQ(with_input({"entropy-scan", "--offset=3", "--blocks=4"}),
+              (outcome{"1.50\t81\t3\t4\t-\n1.50\t81\t7\t4\t-\n2.00\t75\t11\t4\t-\n", "", 0}));
+    EXPECT_EQ(with_input({"entropy-scan", "--offset=15", "-"}), (outcome{"\t\t0\t-\n", "", 0}));
+    EXPECT_EQ(with_input({"entropy-scan", "--offset=1M", "--total", "-", "-"}),
+              (outcome{"\t\t0\t-\n\t\t0\t-\n\t\t0\t\n", "", 0}));
+    EXPECT_EQ(with_input({"entropy-scan", "--length=3", "-", "-"}),
+              (outcome{aab_record + "-\n1.58\t80\t3\t-\n", "", 0}));
+    EXPECT_EQ(with_input({"entropy-scan", "--length=0", "-", "-"}),
+              (outcome{"\t\t0\t-\n\t\t0\t-\n", "", 0}));
+
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = open(at("fifo").c_str(), O_WRONLY);
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, "aabhello world\n", 15), 15);
+            close(fd);
+        }
+    });
+    const outcome result = run({"entropy-scan", "--offset=3", "--length=5", "fifo"});
+    writer.join();
+    EXPECT_EQ(result, (outcome{"1.92\t75\t5\tfifo\n", "", 0}));
 }
 
 // With the standard input closed, "-" is no other file, whatever the jobs:

@@ -50,12 +50,17 @@ struct timed_change {
     scripted_change change;
 };
 
+constexpr std::int64_t to_the_end = INT64_MAX;
+
 struct change_case {
     const char *name;
     std::int64_t size;
     unsigned jobs;
     std::vector<timed_change> changes;
     bool changed;
+    // The range measured, which holds each value equally often.
+    std::int64_t offset = 0;
+    std::int64_t length = to_the_end;
 };
 
 constexpr std::int64_t read_size = std::int64_t{128} << 10;
@@ -94,6 +99,38 @@ const change_case change_cases[] = {
      4,
      {{1, {.growth = 1, .status_lags = true}}},
      true},
+    // A range is checked as the whole file is: a file that moved anywhere,
+    // in the range or past it, as it was read is no state of it.
+    {"range_short_of_the_end_unchanged", 1024, 1, {}, false, 256, 512},
+    {"range_short_of_the_end_grown", 1024, 1, {{1, {.growth = 256}}}, true, 256, 512},
+    {"range_short_of_the_end_time_moved", 1024, 1, {{1, {.time_step = 1}}}, true, 256, 512},
+    {"range_to_the_end_grown_while_its_status_lags",
+     1024,
+     1,
+     {{1, {.growth = 256, .status_lags = true}}},
+     true,
+     256},
+    {"split_range_short_of_the_end_unchanged",
+     32 * mebibyte,
+     4,
+     {},
+     false,
+     mebibyte,
+     20 * mebibyte},
+    {"split_range_short_of_the_end_grown_at_its_last_read",
+     32 * mebibyte,
+     4,
+     {{160, {.growth = 4096}}},
+     true,
+     mebibyte,
+     20 * mebibyte},
+    {"split_range_to_the_end_unchanged", 32 * mebibyte, 4, {}, false, mebibyte},
+    {"split_range_to_the_end_grown_while_its_status_lags",
+     32 * mebibyte,
+     4,
+     {{1, {.growth = 1, .status_lags = true}}},
+     true,
+     mebibyte},
 };
 
 class FileChangedAsItWasRead : public testing::TestWithParam<change_case> {};
@@ -107,10 +144,13 @@ TEST_P(FileChangedAsItWasRead, IsReportedAndNotMeasured)
     tree.add_file("f", c.size);
     for (const timed_change &change : c.changes)
         tree.after_read("f", change.after_read, change.change);
+    scan_settings settings = settings_for({"f"}, c.jobs);
+    settings.offset = c.offset;
+    settings.length = c.length;
     const scan_outcome expected =
         c.changed ? scan_outcome{"", "entropy-scan: f: file changed as it was read\n", 1}
-                  : scan_outcome{record("f", c.size), "", 0};
-    EXPECT_EQ(run_scripted_scan(tree, settings_for({"f"}, c.jobs)), expected);
+                  : scan_outcome{record("f", std::min(c.length, c.size - c.offset)), "", 0};
+    EXPECT_EQ(run_scripted_scan(tree, settings), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileChangedAsItWasRead, testing::ValuesIn(change_cases),

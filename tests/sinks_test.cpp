@@ -85,11 +85,12 @@ TEST(RecordFields, DescribeEachFieldOnALine)
     EXPECT_EQ(field_descriptions(),
               "  entropy   the entropy in bits per byte, with --digits decimals\n"
               "  saving    the whole percentage an optimal code would save\n"
-              "  size      the file's size in bytes\n"
+              "  size      the file's size in bytes, or those --offset and --length measure\n"
               "  offset    where the block starts\n"
               "  length    the block's length in bytes\n"
               "  start     where the run starts\n"
               "  end       where the run ends, one past its last byte\n"
+              "  level     high or random for --regions' runs, low for --low-regions'\n"
               "  chi2      Pearson's chi-square of the byte counts against the uniform\n"
               "  p         the probability that random bytes give a chi-square as large\n"
               "  mean      the mean of the bytes\n"

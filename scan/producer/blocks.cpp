@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-bool parse_block_size(std::string_view text, std::int64_t *bytes)
+bool parse_byte_count(std::string_view text, std::int64_t *bytes)
 {
     constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
     std::int64_t number = 0;
@@ -16,7 +16,7 @@ bool parse_block_size(std::string_view text, std::int64_t *bytes)
             return false;
         number = number * 10 + digit;
     }
-    if (digits == 0 || number == 0)
+    if (digits == 0)
         return false;
 
     struct unit {
@@ -37,10 +37,19 @@ bool parse_block_size(std::string_view text, std::int64_t *bytes)
     return true;
 }
 
+bool parse_block_size(std::string_view text, std::int64_t *bytes)
+{
+    std::int64_t count = 0;
+    if (!parse_byte_count(text, &count) || count == 0)
+        return false;
+    *bytes = count;
+    return true;
+}
+
 block_splitter::block_splitter(std::int64_t block_size, std::function<void(const block &)> finished,
-                               unsigned sums_wanted)
-    : block_size_(block_size), finished_(std::move(finished)), sums_wanted_(sums_wanted),
-      sums_(sums_wanted, 0)
+                               unsigned sums_wanted, std::int64_t start)
+    : block_size_(block_size), finished_(std::move(finished)), offset_(start),
+      sums_wanted_(sums_wanted), sums_(sums_wanted, 0)
 {
 }
 

@@ -12,14 +12,17 @@
 #include "byte_sums.h"
 #include "entropy.h"
 
-// A block size as written on the command line, as dd and GNU coreutils
-// read it: decimal digits, then nothing (bytes), k, K or KiB, M or MiB, G
-// or GiB (powers of 1024), or kB or KB, MB, GB (powers of 1000). It is
-// more than 0 and fits std::int64_t; anything else is refused.
+// A number of bytes as written on the command line, as dd and GNU
+// coreutils read it: decimal digits, then nothing (bytes), k, K or KiB, M
+// or MiB, G or GiB (powers of 1024), or kB or KB, MB, GB (powers of 1000).
+// It fits std::int64_t; anything else is refused.
+bool parse_byte_count(std::string_view text, std::int64_t *bytes);
+
+// A block size, as parse_byte_count reads it, more than 0.
 bool parse_block_size(std::string_view text, std::int64_t *bytes);
 
-// The forms that parse_block_size takes, for its refusal.
-inline constexpr char block_size_forms[] =
+// The forms that parse_byte_count takes, for its refusal.
+inline constexpr char byte_count_forms[] =
     "a whole number of bytes, or with k, K, KiB, M, MiB, G or GiB for powers of 1024, "
     "kB, KB, MB or GB for powers of 1000";
 
@@ -35,9 +38,10 @@ struct block {
 class block_splitter {
 public:
     // Calls finished once for each block of block_size bytes, more than 0,
-    // in order, with the sums wanted, its groups from its own start.
+    // in order, with the sums wanted, its groups from its own start. The
+    // first block is at offset start, where the bytes measured begin.
     block_splitter(std::int64_t block_size, std::function<void(const block &)> finished,
-                   unsigned sums_wanted = no_sums);
+                   unsigned sums_wanted = no_sums, std::int64_t start = 0);
 
     // Counts the next length bytes of the file, which may end or cross
     // blocks anywhere.
@@ -52,7 +56,7 @@ private:
 
     std::int64_t block_size_;
     std::function<void(const block &)> finished_;
-    std::int64_t offset_ = 0; // where the current block starts
+    std::int64_t offset_;     // where the current block starts
     std::int64_t filled_ = 0; // its bytes counted so far
     occurrence_table table_{};
     unsigned sums_wanted_;

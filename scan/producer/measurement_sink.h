@@ -12,13 +12,14 @@
 // A file whose reading begins, when blocks are counted.
 struct file_start {
     const std::string &name; // as given or walked, "-" for the standard input
-    std::int64_t known_size; // its size before reading, -1 when not known
+    std::int64_t known_size; // the bytes to measure before reading, -1 when not known
+    std::int64_t offset = 0; // of its first block: where the bytes measured start
 };
 
 // A file read through, unchanged.
 struct file_measurement {
     const std::string &name;
-    std::int64_t known_size; // as in file_start
+    std::int64_t known_size; // as in file_start, the bytes that its range holds
     const occurrence_table &table;
     entropy_result result; // of table
     const byte_sums &sums; // of the same bytes, those wanted

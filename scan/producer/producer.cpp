@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,11 +44,16 @@ struct slot {
     std::int64_t joined_end = 0;
     std::map<std::int64_t, std::pair<std::int64_t, byte_sums>> parts_ahead;
 
-    std::int64_t known_size() const { return item.sized ? item.status.size : -1; }
+    // The bytes of the range that a regular file holds, as its size says.
+    std::int64_t known_size(const byte_range &range) const
+    {
+        return item.sized ? range.within(item.status.size) : -1;
+    }
 };
 
-// A stretch of one file: from offset, length bytes, or to end-of-file by
-// plain reads when whole.
+// A stretch of one file: from offset, length bytes, or when whole from
+// offset to end-of-file. A whole part at 0 is read by plain reads, which a
+// file that cannot be read at an offset takes, its range's offset skipped.
 struct part {
     slot *owner;
     std::int64_t offset;
@@ -66,12 +72,31 @@ void join_in_order(slot *owner, const part &piece, const byte_sums &sums)
     for (auto next = owner->parts_ahead.begin();
          next != owner->parts_ahead.end() && next->first == owner->joined_end;
          next = owner->parts_ahead.erase(next)) {
-        if (owner->joined_end == 0)
+        if (owner->sums.wanted() == no_sums)
             owner->sums = next->second.second;
         else
             owner->sums.join(next->second.second);
         owner->joined_end += next->second.first;
     }
+}
+
+// Reads past the first count bytes of a file that cannot be read at an
+// offset, as dd skips on a pipe; *ended when its end came first, so that a
+// terminal is not read again.
+int skip(system_handle file, std::int64_t count, unsigned char *buffer, bool *ended)
+{
+    while (count != 0) {
+        std::size_t length = 0;
+        const int error = read_next(
+            file, buffer,
+            static_cast<std::size_t>(std::min(static_cast<std::int64_t>(read_buffer_size), count)),
+            &length);
+        *ended = length == 0;
+        if (error != 0 || *ended)
+            return error;
+        count -= static_cast<std::int64_t>(length);
+    }
+    return 0;
 }
 
 // A read buffer, zeroed so that its memory is taken at once: a scan then
@@ -259,7 +284,7 @@ bool ordered_scan::hand_on(slot &done)
     if (error != 0)
         return sink_.file_failed(done.item.name, error);
     return sink_.file_measured(
-        {done.item.name, done.known_size(), done.table, done.result, done.sums});
+        {done.item.name, done.known_size(options_.range), done.table, done.result, done.sums});
 }
 
 void ordered_scan::work()
@@ -308,19 +333,22 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
         piece = first_part(owner);
     std::optional<block_splitter> blocks;
     if (counting_blocks_) {
-        stopped_ = !sink_.file_started({owner.item.name, owner.known_size()});
+        stopped_ = !sink_.file_started(
+            {owner.item.name, owner.known_size(options_.range), options_.range.offset});
         blocks.emplace(
             options_.block_size,
             [this](const block &counted) {
                 if (!stopped_)
                     stopped_ = !sink_.block_counted(counted);
             },
-            options_.sums);
+            options_.sums, options_.range.offset);
     }
     // A whole file is its only part: its counts go straight to its table,
-    // which no other thread touches before it is done.
+    // which no other thread touches before it is done. The groups of pi
+    // count from the range's first byte.
     occurrence_table part_counts{};
-    byte_sums part_sums(options_.sums, piece.offset);
+    byte_sums part_sums(options_.sums,
+                        piece.offset - (owner.item.sized ? options_.range.offset : 0));
     if (piece.whole)
         owner.sums = part_sums;
     const int error = read_part(piece, buffer, piece.whole ? &owner.table : &part_counts,
@@ -339,17 +367,28 @@ int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence
                             byte_sums *sums, std::optional<block_splitter> *blocks)
 {
     const system_handle file = piece.owner->item.file;
+    // A regular file read whole reads on past the range's length, so that
+    // a file that grew shows; the others stop there.
+    const bool sized = piece.owner->item.sized;
+    if (piece.whole && !sized) {
+        bool ended = false;
+        const int error = skip(file, options_.range.offset, buffer, &ended);
+        if (error != 0 || ended)
+            return error;
+    }
+    const std::int64_t limit = !piece.whole ? piece.length
+                               : sized      ? std::numeric_limits<std::int64_t>::max()
+                                            : options_.range.length;
+    const bool positioned = !piece.whole || piece.offset != 0;
     std::int64_t done = 0;
     for (;;) {
-        std::size_t wanted = read_buffer_size;
-        if (!piece.whole)
-            wanted = static_cast<std::size_t>(
-                std::min(static_cast<std::int64_t>(read_buffer_size), piece.length - done));
+        const auto wanted = static_cast<std::size_t>(
+            std::min(static_cast<std::int64_t>(read_buffer_size), limit - done));
         if (wanted == 0)
             return 0;
         std::size_t length = 0;
-        const int error = piece.whole ? read_next(file, buffer, wanted, &length)
-                                      : read_at(file, piece.offset + done, buffer, wanted, &length);
+        const int error = positioned ? read_at(file, piece.offset + done, buffer, wanted, &length)
+                                     : read_next(file, buffer, wanted, &length);
         if (error != 0)
             return error;
         if (length == 0)
@@ -368,24 +407,32 @@ int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence
     }
 }
 
-// A regular file larger than split_size, with jobs to share it, is cut into
-// parts, the first read at once, the others next in line for the jobs.
+// The range of a regular file: read to its end when it reaches the end,
+// else bounded. More than split_size bytes, with jobs to share them, are
+// cut into parts, the first read at once, the others next in line for the
+// jobs.
 part ordered_scan::first_part(slot &owner)
 {
-    const std::int64_t size = owner.item.status.size;
-    if (workers_.empty() || size <= split_size)
-        return {&owner, 0, 0, true};
+    const std::int64_t start = options_.range.offset;
+    const std::int64_t measured = options_.range.within(owner.item.status.size);
+    const std::int64_t end = start + measured;
+    owner.joined_end = start;
+    if (workers_.empty() || measured <= split_size) {
+        if (end >= owner.item.status.size)
+            return {&owner, start, 0, true};
+        return {&owner, start, measured, false};
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         owner.split = true;
-        const std::int64_t last = (size - 1) / part_size * part_size;
-        for (std::int64_t offset = last; offset > 0; offset -= part_size) {
-            parts_.push_front({&owner, offset, std::min(part_size, size - offset), false});
+        const std::int64_t last = start + (measured - 1) / part_size * part_size;
+        for (std::int64_t offset = last; offset > start; offset -= part_size) {
+            parts_.push_front({&owner, offset, std::min(part_size, end - offset), false});
             ++owner.parts_left;
         }
     }
     work_ready_.notify_all();
-    return {&owner, 0, std::min(part_size, size), false};
+    return {&owner, start, std::min(part_size, measured), false};
 }
 
 // Adds a part's counts to its file's; the first error in the file, by
@@ -411,7 +458,8 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
         lock->unlock();
     }
     if (owner.item.error == 0 && owner.error == 0 && owner.item.sized)
-        owner.error = check_unchanged(owner.item, owner.table, owner.split);
+        owner.error = check_unchanged(owner.item, owner.table,
+                                      options_.range.within(owner.item.status.size), owner.split);
     if (owner.item.owned) {
         close_handle(owner.item.file);
         owner.item.owned = false;

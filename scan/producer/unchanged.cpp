@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-int check_unchanged(const scan_item &item, const occurrence_table &table, bool split)
+int check_unchanged(const scan_item &item, const occurrence_table &table, std::int64_t expected,
+                    bool split)
 {
     const file_status &before = item.status;
     file_status after;
@@ -16,7 +17,7 @@ int check_unchanged(const scan_item &item, const occurrence_table &table, bool s
     // A size of 0 is what /proc gives for files that do hold bytes, and a
     // pseudo file system's sizes are no byte counts: the bytes read are the
     // file.
-    if (error == 0 && before.size != 0 && read != before.size && !on_pseudo_file_system(item.file))
+    if (error == 0 && before.size != 0 && read != expected && !on_pseudo_file_system(item.file))
         error = file_changed;
     if (error == 0 && split) {
         unsigned char beyond;

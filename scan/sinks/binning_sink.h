@@ -1,9 +1,11 @@
 // What the chart and the plot share: each file's blocks binned to a number
 // of columns as they are counted, where the file's size was known before
-// reading, so that the columns are its whole length.
+// reading, so that the columns are the whole length of the bytes measured,
+// from the first.
 #ifndef ENTROPY_SCAN_BINNING_SINK_H
 #define ENTROPY_SCAN_BINNING_SINK_H
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,7 @@ public:
     {
         columns_.reset();
         binned_ = false;
+        start_ = file.offset;
         if (file.known_size >= 0)
             columns_.emplace(file.known_size, columns_wanted_);
         return true;
@@ -25,8 +28,11 @@ public:
 
     bool block_counted(const block &counted) override
     {
-        if (columns_)
-            columns_->add(counted);
+        if (columns_) {
+            block from_start = counted;
+            from_start.offset -= start_;
+            columns_->add(from_start);
+        }
         return true;
     }
 
@@ -46,6 +52,7 @@ protected:
 
 private:
     int columns_wanted_;
+    std::int64_t start_ = 0; // the offset of the file's first block
     std::optional<column_binner> columns_;
     bool binned_ = false;
 };

@@ -43,6 +43,11 @@ std::optional<std::string> end_text(const measured_stretch &stretch, int)
     return std::to_string(stretch.offset + stretch.result.size);
 }
 
+std::optional<std::string> level_text(const measured_stretch &stretch, int)
+{
+    return std::string(stretch.level);
+}
+
 std::optional<std::string> name_text(const measured_stretch &stretch, int)
 {
     return std::string(stretch.name);
@@ -121,12 +126,15 @@ const record_field field_table[] = {
      "the entropy in bits per byte, with --digits decimals", true, no_sums},
     {"saving", "SAVING", every_kind, saving_text, false, 3,
      "the whole percentage an optimal code would save", true, no_sums},
-    {"size", "SIZE", file, size_text, false, 1, "the file's size in bytes", true, no_sums},
+    {"size", "SIZE", file, size_text, false, 1,
+     "the file's size in bytes, or those --offset and --length measure", true, no_sums},
     {"offset", "OFFSET", block, offset_text, false, 1, "where the block starts", true, no_sums},
     {"length", "LENGTH", block, size_text, false, 1, "the block's length in bytes", true, no_sums},
     {"start", "START", run, offset_text, false, 1, "where the run starts", true, no_sums},
     {"end", "END", run, end_text, false, 1, "where the run ends, one past its last byte", true,
      no_sums},
+    {"level", "LEVEL", run, level_text, false, 1,
+     "high or random for --regions' runs, low for --low-regions'", false, no_sums},
     {"chi2", "CHI2", every_kind, chi2_text, false, 4,
      "Pearson's chi-square of the byte counts against the uniform", false, no_sums},
     {"p", "P", every_kind, p_text, false, 4,
@@ -150,12 +158,13 @@ bool carries(const record_field &field, record_kind kind)
     return (field.kinds & kind_bit(kind)) != 0;
 }
 
-// The columns of the fields that kind's records carry and other's do not.
+// The columns of the default fields that kind's records carry and other's
+// do not.
 std::string columns_only_in(record_kind kind, record_kind other)
 {
     std::string text;
     for (const record_field &field : field_table) {
-        if (!carries(field, kind) || carries(field, other))
+        if (!field.by_default || !carries(field, kind) || carries(field, other))
             continue;
         if (!text.empty())
             text += "<TAB>";
@@ -185,15 +194,15 @@ std::string filled(std::string_view words)
     return text + '\n';
 }
 
-const record_field *find_field(std::string_view name)
+} // namespace
+
+const record_field *field_named(std::string_view name)
 {
     for (const record_field &field : field_table)
         if (field.name == name)
             return &field;
     return nullptr;
 }
-
-} // namespace
 
 std::span<const record_field> record_fields()
 {
@@ -216,7 +225,7 @@ bool fields_for(record_kind kind, const std::vector<const record_field *> &chose
     for (const record_field *field : chosen) {
         if (field->is_name)
             continue;
-        if (field == find_field("size") && kind != record_kind::file) {
+        if (field == field_named("size") && kind != record_kind::file) {
             for (const record_field *stand_in : fields_of(kind))
                 if (!carries(*stand_in, record_kind::file))
                     fields->push_back(stand_in);
@@ -230,7 +239,7 @@ bool fields_for(record_kind kind, const std::vector<const record_field *> &chose
         }
         fields->push_back(field);
     }
-    fields->push_back(find_field("path"));
+    fields->push_back(field_named("path"));
     return true;
 }
 
@@ -253,7 +262,7 @@ bool parse_field_list(std::string_view list, std::vector<const record_field *> *
     for (;;) {
         const std::size_t comma = list.find(',');
         const std::string_view name = list.substr(0, comma);
-        const record_field *known = find_field(name);
+        const record_field *known = field_named(name);
         if (known == nullptr) {
             *problem = "unknown field '" + std::string(name) + "'";
             return false;
@@ -287,7 +296,7 @@ std::string record_layout_text()
     std::string file_columns;
     for (const record_field *field : fields_of(record_kind::file))
         file_columns += (file_columns.empty() ? "" : "<TAB>") + std::string(field->column);
-    const char *run_end = find_field("end")->column;
+    const char *run_end = field_named("end")->column;
     return filled("A tsv record is " + file_columns + "; a block's holds " +
                   columns_only_in(record_kind::block, record_kind::file) + " in place of " +
                   columns_only_in(record_kind::file, record_kind::block) + ", a run's " +

@@ -25,6 +25,8 @@ struct measured_stretch {
     const occurrence_table &table;
     entropy_result result; // of table
     const byte_sums *sums; // of the same bytes, those the fields need
+    // A run's: "high", "low" or "random", as the option that found it.
+    std::string_view level = {};
 };
 
 // The kinds of record that carry a field, a bit for each.
@@ -63,6 +65,9 @@ std::vector<const record_field *> fields_of(record_kind kind);
 // *problem, for a field that kind's records cannot carry.
 bool fields_for(record_kind kind, const std::vector<const record_field *> &chosen,
                 std::vector<const record_field *> *fields, std::string *problem);
+
+// The field of that name, or null.
+const record_field *field_named(std::string_view name);
 
 // The sum_bits that the fields need.
 unsigned sums_needed(const std::vector<const record_field *> &fields);

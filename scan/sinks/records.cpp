@@ -107,7 +107,10 @@ std::string json_value(const record_field &field, const measured_stretch &stretc
     if (!text)
         return "null";
     if (!field.is_name) {
-        // A figure of several numbers, as the counts, is an array.
+        // A word, as a run's level, is a string; a figure of several
+        // numbers, as the counts, an array.
+        if (!text->empty() && text->front() >= 'a' && text->front() <= 'z')
+            return json_string(*text);
         if (text->find(' ') == std::string::npos)
             return *text;
         std::string array = *text;
@@ -207,7 +210,7 @@ record_sink::record_sink(const record_style &style, const entropy_bounds &bounds
     : style_(style), bounds_(bounds), kind_(kind),
       fields_(choice.fields.empty() ? fields_of(kind) : choice.fields),
       run_threshold_(run_threshold), run_keep_(choice.run_keep), random_(choice.random),
-      random_runs_(choice.random_runs), output_(output)
+      random_runs_(choice.random_runs), low_runs_below_(choice.low_runs), output_(output)
 {
 }
 
@@ -220,15 +223,25 @@ bool record_sink::start()
 bool record_sink::file_started(const file_start &file)
 {
     name_ = file.name;
-    auto found = [this](const region &run) {
-        if (written_)
-            written_ = write({name_, run.start, *run.table, run.result, run.sums});
+    // The runs of both kinds share no block, so each ends before the next
+    // starts: their records come in offset order as they are found.
+    auto found = [this](std::string_view level) {
+        return [this, level](const region &run) {
+            if (written_)
+                written_ = write({name_, run.start, *run.table, run.result, run.sums, level});
+        };
     };
     if (kind_ == record_kind::run && random_runs_)
         runs_.emplace([test = *random_runs_](const block &next) { return test.holds(*next.table); },
-                      found);
-    else if (kind_ == record_kind::run)
-        runs_.emplace(*run_threshold_, run_keep_.value_or(*run_threshold_), found);
+                      found("random"));
+    else if (kind_ == record_kind::run && run_threshold_)
+        runs_.emplace(*run_threshold_, run_keep_.value_or(*run_threshold_), found("high"));
+    if (kind_ == record_kind::run && low_runs_below_)
+        low_runs_.emplace(
+            [below = *low_runs_below_](const block &next) {
+                return static_cast<double>(next.bits_per_byte) < below;
+            },
+            found("low"));
     return true;
 }
 
@@ -240,15 +253,17 @@ bool record_sink::block_counted(const block &counted)
                       *counted.table,
                       {counted.length, counted.bits_per_byte},
                       counted.sums});
-    if (runs_)
-        runs_->add(counted);
+    for (std::optional<region_finder> *finder : {&runs_, &low_runs_})
+        if (*finder)
+            (*finder)->add(counted);
     return written_;
 }
 
 bool record_sink::blocks_ended()
 {
-    if (runs_)
-        runs_->finish();
+    for (std::optional<region_finder> *finder : {&runs_, &low_runs_})
+        if (*finder)
+            (*finder)->finish();
     return written_;
 }
 

@@ -40,12 +40,15 @@ struct random_test {
 // kind's default, and the test that files or blocks must pass to be
 // written, and that each block of a run passes in place of a threshold;
 // run_keep, when given, is the figure that blocks stay at or above once a
-// run has started at the threshold.
+// run has started at the threshold; low_runs, when given, the figure that
+// the blocks of runs of low entropy stay below, runs that never share a
+// block with the others.
 struct record_choice {
     std::vector<const record_field *> fields;
     std::optional<random_test> random;
     std::optional<random_test> random_runs;
     std::optional<double> run_keep;
+    std::optional<double> low_runs;
 };
 
 // The csv header of records of the fields, else nothing.
@@ -60,8 +63,8 @@ std::string format_record(const record_style &style,
 // Writes a record of each file, block or run, those within the bounds.
 class record_sink : public measurement_sink {
 public:
-    // A run is of blocks whose figure is at least run_threshold, which only
-    // runs need.
+    // A run is of blocks whose figure is at least run_threshold, when
+    // given, which only runs need.
     record_sink(const record_style &style, const entropy_bounds &bounds, record_kind kind,
                 std::optional<double> run_threshold, scan_output &output,
                 const record_choice &choice = {});
@@ -85,9 +88,11 @@ private:
     std::optional<double> run_keep_;
     std::optional<random_test> random_;
     std::optional<random_test> random_runs_;
+    std::optional<double> low_runs_below_;
     scan_output &output_;
     std::string name_; // of the file whose blocks are counted
     std::optional<region_finder> runs_;
+    std::optional<region_finder> low_runs_;
     bool written_ = true;
 };
 

@@ -1,7 +1,8 @@
 // libFuzzer's target for entropy-scan's command line: the input is its
 // words, split at NUL bytes. No crash and no undefined behaviour, and what
 // is accepted lies where the options say: an entropy from 0 to 8 bits per
-// byte, a block size above 0.
+// byte, a block size above 0, a range's offset and length of 0 or more,
+// runs of low blocks that share none with the others.
 #include "bits_per_byte.h"
 #include "blocks.h"
 #include "options.h"
@@ -38,6 +39,8 @@ void check_word(std::string_view word)
     std::int64_t bytes = 0;
     if (parse_block_size(word, &bytes))
         require(bytes > 0);
+    if (parse_byte_count(word, &bytes))
+        require(bytes >= 0);
 }
 
 void check_command_line(std::vector<std::string> words)
@@ -71,6 +74,14 @@ void check_command_line(std::vector<std::string> words)
     if (settings.region_keep)
         require(settings.region_threshold && bits_per_byte(*settings.region_keep) &&
                 *settings.region_keep <= *settings.region_threshold);
+    if (settings.low_region_threshold) {
+        require(bits_per_byte(*settings.low_region_threshold) && settings.block_size > 0);
+        require(!settings.region_threshold ||
+                (!settings.region_random_level &&
+                 *settings.low_region_threshold <=
+                     settings.region_keep.value_or(*settings.region_threshold)));
+    }
+    require(settings.offset >= 0 && settings.length >= 0);
     require(settings.block_size >= 0);
     require(!settings.paths.empty());
 }
