@@ -25,36 +25,35 @@ struct plain_sums {
     std::int64_t hits;
 };
 
-std::uint64_t plain_24(const unsigned char *bytes)
+std::uint64_t plain_24(const unsigned char *from)
 {
-    return std::uint64_t{bytes[0]} << 16 | std::uint64_t{bytes[1]} << 8 | bytes[2];
+    return std::uint64_t{from[0]} << 16 | std::uint64_t{from[1]} << 8 | from[2];
 }
 
-std::int64_t plain_hits(const unsigned char *bytes, std::size_t groups)
+std::int64_t plain_hits(const unsigned char *from, std::size_t groups)
 {
     constexpr std::uint64_t radius = (std::uint64_t{1} << 24) - 1;
     std::int64_t hits = 0;
     for (std::size_t group = 0; group < groups; ++group) {
-        const std::uint64_t x = plain_24(bytes + group * 6);
-        const std::uint64_t y = plain_24(bytes + group * 6 + 3);
+        const std::uint64_t x = plain_24(from + group * 6);
+        const std::uint64_t y = plain_24(from + group * 6 + 3);
         if (x * x + y * y <= radius * radius)
             ++hits;
     }
     return hits;
 }
 
-plain_sums plain_sums_of(const unsigned char *bytes, std::size_t length)
+plain_sums plain_sums_of(const unsigned char *from, std::size_t length)
 {
-    plain_sums sums{0, static_cast<std::int64_t>(length / 6), plain_hits(bytes, length / 6)};
+    plain_sums sums{0, static_cast<std::int64_t>(length / 6), plain_hits(from, length / 6)};
     for (std::size_t i = 0; i < length; ++i)
-        sums.products += unsigned{bytes[i]} * bytes[(i + 1) % length];
+        sums.products += unsigned{from[i]} * from[(i + 1) % length];
     return sums;
 }
 
-void expect_plain_sums(const byte_sums &sums, const unsigned char *bytes, std::size_t length,
-                       const std::string &where)
+void expect_plain_sums(const byte_sums &sums, const bytes &data, const std::string &where)
 {
-    const plain_sums plain = plain_sums_of(bytes, length);
+    const plain_sums plain = plain_sums_of(data.data(), data.size());
     EXPECT_EQ(sums.circular_products(), plain.products) << where;
     EXPECT_EQ(sums.groups(), plain.groups) << where;
     EXPECT_EQ(sums.hits(), plain.hits) << where;
@@ -149,7 +148,7 @@ TEST_P(FastSums, AsThePlainWayAtEveryLengthAroundTheBlocks)
         const bytes data = GetParam().fill(length);
         byte_sums sums(every_sum, 0);
         sums.add(data.data(), data.size());
-        expect_plain_sums(sums, data.data(), data.size(), std::to_string(length) + " bytes");
+        expect_plain_sums(sums, data, std::to_string(length) + " bytes");
     }
 }
 
@@ -164,13 +163,11 @@ TEST_P(FastSums, AsThePlainWayJoinedAtEveryCut)
         byte_sums rest(every_sum, static_cast<std::int64_t>(cut));
         rest.add(data.data() + cut, data.size() - cut);
         joined.join(rest);
-        expect_plain_sums(joined, data.data(), data.size(), "cut at " + std::to_string(cut));
+        expect_plain_sums(joined, data, "cut at " + std::to_string(cut));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, FastSums, testing::ValuesIn(sums_cases),
-                         [](const testing::TestParamInfo<sums_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 } // namespace
