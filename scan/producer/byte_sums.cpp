@@ -1,27 +1,27 @@
 #include "byte_sums.h"
 
+#include "circle_hits.h"
+
 #include <algorithm>
 
 namespace {
 
-// x and y are 24-bit: a point lies in the circle of radius 2^24 - 1.
-constexpr std::uint64_t radius = (std::uint64_t{1} << 24) - 1;
-
-std::uint32_t big_endian_24(const unsigned char *bytes)
-{
-    return std::uint32_t{bytes[0]} << 16 | std::uint32_t{bytes[1]} << 8 | bytes[2];
-}
-
-bool in_circle(const unsigned char *group)
-{
-    const std::uint64_t x = big_endian_24(group);
-    const std::uint64_t y = big_endian_24(group + 3);
-    return x * x + y * y <= radius * radius;
-}
-
 // Products are below 2^16, so a 32-bit sum of this many cannot overflow,
 // and sums of 32 bits are the ones a vector unit adds fastest.
 constexpr std::size_t products_chunk = std::size_t{1} << 16;
+
+// A loop of a fixed count, a multiple of every vector's width, is one that
+// gcc vectorizes at -O2 too, where it wants no scalar remainder.
+constexpr std::size_t products_block = 256;
+
+// The products of each of products_block bytes with the next.
+std::uint32_t block_products(const unsigned char *bytes)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < products_block; ++i)
+        sum += std::uint32_t{bytes[i]} * bytes[i + 1];
+    return sum;
+}
 
 } // namespace
 
@@ -52,7 +52,10 @@ void byte_sums::add_products(const unsigned char *bytes, std::size_t length)
     for (std::size_t done = 0; done + 1 < length;) {
         const std::size_t end = std::min(length - 1, done + products_chunk);
         std::uint32_t sum = 0;
-        for (std::size_t i = done; i < end; ++i)
+        std::size_t i = done;
+        for (; i + products_block <= end; i += products_block)
+            sum += block_products(bytes + i);
+        for (; i < end; ++i)
             sum += std::uint32_t{bytes[i]} * bytes[i + 1];
         products_ += sum;
         done = end;
@@ -78,9 +81,7 @@ void byte_sums::add_groups(const unsigned char *bytes, std::size_t length)
         return; // the bytes all went to the group begun
     // Counted in locals: the bytes could alias the members.
     const std::size_t groups = length / pi_group_size;
-    std::int64_t hits = 0;
-    for (std::size_t group = 0; group < groups; ++group)
-        hits += in_circle(bytes + group * pi_group_size) ? 1 : 0;
+    const std::int64_t hits = circle_hits(bytes, groups);
     groups_ += static_cast<std::int64_t>(groups);
     hits_ += hits;
     bytes += groups * pi_group_size;
@@ -92,7 +93,7 @@ void byte_sums::add_groups(const unsigned char *bytes, std::size_t length)
 void byte_sums::score(const unsigned char *group)
 {
     ++groups_;
-    hits_ += in_circle(group) ? 1 : 0;
+    hits_ += circle_hits(group, 1);
 }
 
 void byte_sums::join(const byte_sums &next)
