@@ -8,8 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// x and y are 24-bit: a point lies in the circle when x^2 + y^2, below
+// 2^49, is less than circle_outside.
+inline constexpr std::uint64_t circle_radius = (std::uint64_t{1} << 24) - 1;
+inline constexpr std::uint64_t circle_outside = circle_radius * circle_radius + 1;
+
 // The hits among the first groups groups of 6 bytes from bytes, through
-// the vector unit where there is one this knows (SSE2), else as
+// the vector unit where the build has a unit for it (SSE2), else as
 // circle_hits_plain.
 std::int64_t circle_hits(const unsigned char *bytes, std::size_t groups);
 
