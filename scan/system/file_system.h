@@ -103,7 +103,9 @@ int terminal_width();
 // limit, the largest number.
 std::size_t open_file_limit();
 
-// The number of processors the program may run on, at least 1.
+// The number of processors the program may run on, at least 1: those of
+// its affinity mask on Linux and Windows, on Linux no more than a cgroup's
+// CPU quota allows, rounded up; elsewhere those of the machine.
 unsigned processor_count();
 
 #endif

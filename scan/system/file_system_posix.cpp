@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -215,10 +214,4 @@ std::size_t open_file_limit()
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return SIZE_MAX;
     return static_cast<std::size_t>(std::min<std::uintmax_t>(limit.rlim_cur, SIZE_MAX));
-}
-
-unsigned processor_count()
-{
-    const unsigned count = std::thread::hardware_concurrency();
-    return count == 0 ? 1 : count;
 }
