@@ -5,12 +5,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 #include "open_file_budget.h"
 #include "unchanged.h"
@@ -25,34 +28,139 @@ constexpr std::size_t read_buffer_size = std::size_t{128} << 10;
 // read at once, each of part_size bytes but the last.
 constexpr std::int64_t split_size = std::int64_t{16} << 20;
 constexpr std::int64_t part_size = std::int64_t{4} << 20;
+// When blocks are counted, a file is read in stretches of whole blocks,
+// about a read buffer each and at most this many blocks, which wait in
+// memory for their turn.
+constexpr std::int64_t most_blocks_a_stretch = 256;
+// The walk hands on this many items at a time, each batch one wake-up.
+constexpr std::size_t walk_batch = 16;
+// Listings made ahead of the walk, at most.
+constexpr std::size_t most_listings_ahead = 32;
+
+// The blocks of a stretch, kept until their turn: each block's counts in
+// the narrowest integer its length allows.
+class stored_blocks {
+public:
+    explicit stored_blocks(std::int64_t block_size)
+        : count_size_(block_size <= UINT16_MAX   ? 2
+                      : block_size <= UINT32_MAX ? 4
+                                                 : 8)
+    {
+    }
+
+    void add(const block &counted, std::int64_t base)
+    {
+        blocks_.push_back({base + counted.offset, counted.length, counted.bits_per_byte});
+        const std::size_t at = counts_.size();
+        counts_.resize(at + count_size_ * 256);
+        for (std::size_t value = 0; value < 256; ++value)
+            store((*counted.table)[value], &counts_[at + value * count_size_]);
+        if (counted.sums->wanted() != no_sums)
+            sums_.push_back(*counted.sums);
+    }
+
+    std::size_t size() const { return blocks_.size(); }
+
+    // The i-th block, its table written to *table.
+    block at(std::size_t i, occurrence_table *table) const
+    {
+        const unsigned char *counts = &counts_[i * count_size_ * 256];
+        for (std::size_t value = 0; value < 256; ++value)
+            (*table)[value] = load(counts + value * count_size_);
+        const kept &here = blocks_[i];
+        return {here.offset, here.length, table, here.bits_per_byte,
+                sums_.empty() ? &no_sums_ : &sums_[i]};
+    }
+
+private:
+    struct kept {
+        std::int64_t offset;
+        std::int64_t length;
+        float bits_per_byte;
+    };
+
+    void store(std::int64_t count, unsigned char *to) const
+    {
+        const auto wide = static_cast<std::uint64_t>(count);
+        if (count_size_ == 2) {
+            const auto narrow = static_cast<std::uint16_t>(wide);
+            std::memcpy(to, &narrow, sizeof narrow);
+        } else if (count_size_ == 4) {
+            const auto narrow = static_cast<std::uint32_t>(wide);
+            std::memcpy(to, &narrow, sizeof narrow);
+        } else {
+            std::memcpy(to, &wide, sizeof wide);
+        }
+    }
+
+    std::int64_t load(const unsigned char *from) const
+    {
+        if (count_size_ == 2) {
+            std::uint16_t narrow;
+            std::memcpy(&narrow, from, sizeof narrow);
+            return narrow;
+        }
+        if (count_size_ == 4) {
+            std::uint32_t narrow;
+            std::memcpy(&narrow, from, sizeof narrow);
+            return narrow;
+        }
+        std::uint64_t wide;
+        std::memcpy(&wide, from, sizeof wide);
+        return static_cast<std::int64_t>(wide);
+    }
+
+    std::size_t count_size_;
+    std::vector<kept> blocks_;
+    std::vector<unsigned char> counts_;
+    std::vector<byte_sums> sums_;
+    byte_sums no_sums_;
+};
+
+// A stretch of a file whose blocks are counted: read by one job, handed on
+// by the thread that runs the producer when its turn comes.
+struct stretch {
+    explicit stretch(std::int64_t block_size) : blocks(block_size) {}
+    bool done = false;
+    int error = 0;
+    stored_blocks blocks;
+};
 
 struct slot {
+    std::uint64_t serial = 0; // its place in the walk
     scan_item item;
     occurrence_table table{};
     entropy_result result{};
     bool split = false;
     bool read_here = false; // by the thread that runs the producer, in its turn
     bool skipped = false;   // not a regular file after all: nothing to hand on
+    bool sorted = false;    // opened and cut into stretches, or failed, when blocks are counted
     int parts_left = 0;
     int error = 0;
     std::int64_t error_offset = 0; // of the part whose error is kept: the first
+    bool read_at_once = false;     // its bytes came in one read
     bool done = false;
     // The sums of the parts read so far, joined in offset order up to
     // joined_end; the parts read beyond it wait for those before.
     byte_sums sums;
     std::int64_t joined_end = 0;
     std::map<std::int64_t, std::pair<std::int64_t, byte_sums>> parts_ahead;
+    // When blocks are counted: one for the whole file, or one a part.
+    std::vector<stretch> stretches; // made before sorted is set, never resized after
+    std::size_t stretches_handed = 0;
 
     std::int64_t known_size() const { return item.sized ? item.status.size : -1; }
 };
 
 // A stretch of one file: from offset, length bytes, or to end-of-file by
-// plain reads when whole.
+// plain reads when whole; its blocks kept in the file's stretch of that
+// number.
 struct part {
     slot *owner;
     std::int64_t offset;
     std::int64_t length;
     bool whole;
+    std::size_t stretch;
 };
 
 // Joins the part's sums to its file's, and those of the parts after it
@@ -81,172 +189,314 @@ std::unique_ptr<unsigned char[]> zeroed_buffer()
     return std::make_unique<unsigned char[]>(read_buffer_size);
 }
 
-class ordered_scan {
+// A listing asked for ahead of the walk.
+struct listing_job {
+    enum class state { queued, running, done, abandoned };
+    listing_request request;
+    state now = state::queued;
+    directory_listing result;
+};
+
+class ordered_scan : private listing_prefetcher {
 public:
     ordered_scan(const producer_options &options, measurement_sink &sink)
         : options_(options), sink_(sink),
-          walk_(options.paths, options.recursive, options.one_file_system)
+          walk_(options.paths, options.recursive, options.one_file_system, this)
     {
     }
-    ~ordered_scan();
+    ~ordered_scan() override;
     ordered_scan(const ordered_scan &) = delete;
     ordered_scan &operator=(const ordered_scan &) = delete;
 
     void run();
 
 private:
+    // listing_prefetcher
+    bool has_room() override;
+    std::uint64_t request(listing_request request) override;
+    std::optional<directory_listing> take(std::uint64_t ticket) override;
+    void drop(std::uint64_t ticket) override;
+
     void start_jobs();
-    void fill_window();
-    void wait_for_head(std::unique_lock<std::mutex> *lock, unsigned char *buffer);
-    bool hand_on_done();
+    void walk_on();
+    bool walk_some(std::size_t most);
+    template <typename Ready> void wait_for(std::unique_lock<std::mutex> *lock, Ready ready);
+    bool hand_on_head(std::unique_lock<std::mutex> *lock);
+    void hand_on_blocks(slot &head, std::unique_lock<std::mutex> *lock);
     bool hand_on(slot &done);
     void work();
+    bool take_part(part *piece);
+    void list_for_the_walk(std::unique_lock<std::mutex> *lock);
     void measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock);
     int read_part(const part &piece, unsigned char *buffer, occurrence_table *counts,
-                  byte_sums *sums, std::optional<block_splitter> *blocks);
+                  byte_sums *sums, std::optional<block_splitter> *blocks, int *reads_with_bytes);
     part first_part(slot &owner);
     void part_read(const part &piece, const occurrence_table &counts, const byte_sums &sums,
-                   int error, std::unique_lock<std::mutex> *lock);
+                   int error, bool at_once, std::unique_lock<std::mutex> *lock);
+    void head_moved(const slot &owner);
+    // Whether the walk may add a batch, or as many as the window holds.
+    bool has_room_for_a_batch() const
+    {
+        return window_.size() + std::min(walk_batch, window_limit_) <= window_limit_;
+    }
     void show_bytes_read();
-    void stop_workers();
+    void stop_threads();
 
     const producer_options &options_;
     measurement_sink &sink_;
     walker walk_;
-    bool walk_done_ = false;
-    bool stopped_ = false; // the sink took no more
+    std::atomic<bool> stopped_{false}; // the sink took no more
     std::atomic<std::int64_t> bytes_done_{0};
-    // Blocks are counted by this thread as it reads each file in its turn.
     const bool counting_blocks_ = options_.block_size != 0;
+    // Blocks are read in stretches of this many bytes, whole blocks.
+    const std::int64_t stretch_size_ =
+        counting_blocks_ ? std::clamp<std::int64_t>(static_cast<std::int64_t>(read_buffer_size) /
+                                                        options_.block_size,
+                                                    1, most_blocks_a_stretch) *
+                               options_.block_size
+                         : 0;
+    std::unique_ptr<unsigned char[]> buffer_ = zeroed_buffer(); // of the thread that runs run()
 
     std::mutex mutex_;
     std::condition_variable work_ready_;
-    std::condition_variable slot_done_;
+    std::condition_variable head_moved_; // the window's first item went on
+    std::condition_variable room_made_;  // the window has room for the walk
+    std::condition_variable listing_done_;
+    bool walk_done_ = false;
+    std::uint64_t next_serial_ = 0;
     std::deque<slot> window_; // in order; references stay valid at both ends
-    std::deque<part> parts_;
-    std::size_t window_limit_ = 1; // items in flight at most
+    std::map<std::pair<std::uint64_t, std::int64_t>, part> parts_; // by file, then offset
+    std::size_t window_limit_ = 1;                                 // items in flight at most
+    // Stretches taken by the jobs and not yet handed on: beyond the limit,
+    // only those of the window's first item are taken.
+    std::size_t stretches_held_ = 0;
+    std::size_t stretch_limit_ = 0;
+    std::map<std::uint64_t, listing_job> listings_;
+    std::deque<std::uint64_t> listings_queued_;
+    std::uint64_t next_ticket_ = 0;
+    std::size_t listing_limit_ = 0;
     bool stopping_ = false;
     std::exception_ptr job_failure_; // the first exception a job met
     std::vector<std::thread> workers_;
+    std::thread walking_; // the walk's own thread, when there are jobs
     std::thread::id producer_ = std::this_thread::get_id(); // the one to call the sink
 };
 
 ordered_scan::~ordered_scan()
 {
-    stop_workers();
+    stop_threads();
+    walk_.stop_asking_ahead();
+    listings_.clear();
     for (slot &left : window_)
         if (left.item.owned)
             close_handle(left.item.file);
 }
 
+// The walk, the jobs and the hand-on each run on threads of their own, this
+// thread handing on in order; with no jobs it does everything in turn.
 void ordered_scan::run()
 {
     start_jobs();
-    std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
-    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
-    while (!stopped_) {
-        fill_window();
-        if (window_.empty())
-            break;
-        wait_for_head(&lock, buffer.get());
-        lock.unlock();
-        stopped_ = !hand_on_done();
-        show_bytes_read();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (!walking_.joinable() && !walk_done_ && window_.size() < window_limit_) {
+            const std::size_t room = window_limit_ - window_.size();
+            lock.unlock();
+            const bool more = walk_some(room);
+            lock.lock();
+            walk_done_ = !more;
+        }
+        wait_for(&lock, [this] { return !window_.empty() || walk_done_; });
+        if (window_.empty() || !hand_on_head(&lock))
+            return;
     }
 }
 
-// One job reads each file as its turn comes; more read ahead, beside this
-// thread.
 void ordered_scan::start_jobs()
 {
-    const unsigned jobs = counting_blocks_ ? 1 : options_.jobs;
-    if (jobs > 1)
+    if (options_.jobs > 1)
         workers_ = start_workers(
-            jobs, [this] { work(); }, options_.start_thread);
+            options_.jobs, [this] { work(); }, options_.start_thread);
+    if (workers_.empty())
+        return;
     // Items in flight each hold an open file: the window stays within the
-    // limit of open files, beside the walk's own.
-    const std::size_t most_in_flight = split_open_files(open_file_limit()).files_in_flight;
-    window_limit_ =
-        workers_.empty() ? 1 : std::min<std::size_t>(8 * workers_.size(), most_in_flight);
+    // limit of open files, beside the walk's own; the listings made ahead
+    // hold theirs and their parents', in what is left.
+    const std::size_t limit = open_file_limit();
+    const open_file_budget budget = split_open_files(limit);
+    window_limit_ = std::min<std::size_t>(8 * workers_.size(), budget.files_in_flight);
+    const std::size_t taken =
+        reserved_open_files + budget.directory_handles + 1 + 2 * budget.files_in_flight;
+    const std::size_t spare = limit > taken ? limit - taken : 0;
+    listing_limit_ = std::min({2 * workers_.size(), spare / 2, most_listings_ahead});
+    stretch_limit_ = 2 * workers_.size() + 2;
+    try {
+        walking_ = options_.start_thread([this] { walk_on(); });
+    } catch (const std::system_error &) {
+        // This thread walks as it hands on.
+    }
 }
 
-// Walks on until the window is full, then hands out the files to read all
-// at once, not one by one, each a wake-up. Only this thread adds to the
-// window or takes from it, so its size can be read without the lock.
-void ordered_scan::fill_window()
+// The walk's thread: walks while the window has room, handing items on in
+// batches.
+void ordered_scan::walk_on()
+{
+    try {
+        bool more = true;
+        while (more) {
+            std::size_t room;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                room_made_.wait(lock, [this] { return stopping_ || has_room_for_a_batch(); });
+                if (stopping_)
+                    return;
+                room = window_limit_ - window_.size();
+            }
+            more = walk_some(std::min(room, walk_batch));
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        walk_done_ = true;
+        head_moved_.notify_one();
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!job_failure_)
+            job_failure_ = std::current_exception();
+        walk_done_ = true;
+        head_moved_.notify_one();
+    }
+}
+
+// Walks up to most items into the window. False once the walk is over.
+bool ordered_scan::walk_some(std::size_t most)
 {
     std::vector<scan_item> walked;
-    while (!walk_done_ && window_.size() + walked.size() < window_limit_) {
+    bool more = true;
+    while (walked.size() < most) {
         scan_item item;
-        if (walk_.next(&item))
-            walked.push_back(std::move(item));
-        else
-            walk_done_ = true;
+        more = walk_.next(&item);
+        if (!more)
+            break;
+        walked.push_back(std::move(item));
     }
     if (walked.empty())
-        return;
+        return more;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (scan_item &item : walked) {
             slot &added = window_.emplace_back();
+            added.serial = next_serial_++;
             added.item = std::move(item);
             added.parts_left = 1;
+            const bool to_open = added.item.error == 0;
             // The standard input, whose position every "-" shares, is read
-            // in its turn by this thread.
-            added.read_here = added.item.error == 0 && !added.item.owned && !added.item.directory;
-            if (added.item.error != 0)
+            // in its turn by this thread; so is any file of no known size
+            // whose blocks are counted, as a FIFO, whose blocks may never end.
+            added.read_here = to_open && added.item.directory == nullptr &&
+                              (!added.item.owned || (counting_blocks_ && !added.item.sized));
+            if (!to_open)
                 added.done = true;
             else if (!added.read_here)
-                parts_.push_back({&added, 0, 0, true});
+                parts_.emplace(std::make_pair(added.serial, std::int64_t{0}),
+                               part{&added, 0, 0, true, 0});
         }
+        if (window_.size() == walked.size())
+            head_moved_.notify_one();
     }
     work_ready_.notify_one();
+    return more;
 }
 
-// Rather than wait for the jobs, this thread reads what is left of the
-// window's first item; with one job it reads everything. Returns with
-// *lock held, the first item done.
-void ordered_scan::wait_for_head(std::unique_lock<std::mutex> *lock, unsigned char *buffer)
+// Waits until ready holds, lock held. With no jobs this thread reads the
+// parts itself; a job's exception is thrown here.
+template <typename Ready>
+void ordered_scan::wait_for(std::unique_lock<std::mutex> *lock, Ready ready)
 {
-    slot &head = window_.front();
-    if (head.read_here && !head.done)
-        measure({&head, 0, 0, true}, buffer, lock);
-    else
-        lock->lock();
-    while (!head.done) {
+    while (!ready()) {
         if (job_failure_)
             std::rethrow_exception(job_failure_);
-        if (!parts_.empty()) {
-            const part piece = parts_.front();
-            parts_.pop_front();
+        part piece{};
+        if (workers_.empty() && take_part(&piece)) {
             lock->unlock();
-            measure(piece, buffer, lock);
-        } else {
-            slot_done_.wait_for(*lock, std::chrono::milliseconds(250));
+            measure(piece, buffer_.get(), lock);
+            continue;
+        }
+        if (head_moved_.wait_for(*lock, std::chrono::milliseconds(250)) ==
+            std::cv_status::timeout) {
+            lock->unlock();
             show_bytes_read();
+            lock->lock();
         }
     }
 }
 
-// Every item read in a row leaves now, and the walk goes on once half the
-// window is free, not after each item. False when the sink took no more.
-bool ordered_scan::hand_on_done()
+// Hands on the window's first item, and every one read after it in a row,
+// but one at a time when blocks are counted. False when the sink took no
+// more. Called and returns with *lock held.
+bool ordered_scan::hand_on_head(std::unique_lock<std::mutex> *lock)
 {
-    std::size_t ready = 0;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        while (ready < window_.size() && window_[ready].done)
-            ++ready;
+    slot &head = window_.front();
+    if (head.read_here && !head.done) {
+        lock->unlock();
+        measure({&head, 0, 0, true, 0}, buffer_.get(), lock);
+    } else if (counting_blocks_ && !head.read_here && head.item.error == 0) {
+        wait_for(lock, [&] { return head.sorted; });
+        if (!head.stretches.empty())
+            hand_on_blocks(head, lock);
     }
-    if (!walk_done_)
-        ready = std::min(ready, std::max<std::size_t>(1, window_limit_ / 2));
+    wait_for(lock, [&] { return head.done; });
+    std::vector<slot *> ready;
+    for (slot &next : window_) {
+        if (!next.done || (counting_blocks_ && !ready.empty()))
+            break;
+        ready.push_back(&next);
+    }
+    lock->unlock();
     bool taken = true;
     std::size_t finished = 0;
-    while (taken && finished < ready)
-        taken = hand_on(window_[finished++]);
-    std::lock_guard<std::mutex> lock(mutex_);
-    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(finished));
+    while (taken && finished < ready.size())
+        taken = hand_on(*ready[finished++]);
+    show_bytes_read();
+    lock->lock();
+    for (std::size_t i = 0; i < finished; ++i) {
+        const slot &left = window_.front();
+        stretches_held_ -= left.stretches.size() - left.stretches_handed;
+        window_.pop_front();
+    }
+    if (has_room_for_a_batch())
+        room_made_.notify_one();
+    if (counting_blocks_)
+        work_ready_.notify_one();
     return taken;
+}
+
+// Hands on the blocks of the window's first item, each stretch once read,
+// and frees it. Called and returns with *lock held.
+void ordered_scan::hand_on_blocks(slot &head, std::unique_lock<std::mutex> *lock)
+{
+    lock->unlock();
+    stopped_ = stopped_ || !sink_.file_started({head.item.name, head.known_size()});
+    lock->lock();
+    occurrence_table table{};
+    for (stretch &next : head.stretches) {
+        if (stopped_)
+            return;
+        wait_for(lock, [&] { return next.done; });
+        lock->unlock();
+        for (std::size_t i = 0; i < next.blocks.size() && !stopped_; ++i)
+            stopped_ = !sink_.block_counted(next.blocks.at(i, &table));
+        next.blocks = stored_blocks(options_.block_size);
+        lock->lock();
+        --stretches_held_;
+        ++head.stretches_handed;
+        work_ready_.notify_one();
+        if (next.error != 0)
+            return;
+    }
+    if (stopped_)
+        return;
+    lock->unlock();
+    stopped_ = !sink_.blocks_ended();
+    lock->lock();
 }
 
 bool ordered_scan::hand_on(slot &done)
@@ -262,20 +512,40 @@ bool ordered_scan::hand_on(slot &done)
         {done.item.name, done.known_size(), done.table, done.result, done.sums});
 }
 
+// The next part a job may take, lock held: the first in order, unless its
+// blocks would wait behind too many others.
+bool ordered_scan::take_part(part *piece)
+{
+    if (parts_.empty())
+        return false;
+    const auto first = parts_.begin();
+    if (counting_blocks_ && stretches_held_ >= stretch_limit_ && !workers_.empty() &&
+        first->second.owner != &window_.front())
+        return false;
+    *piece = first->second;
+    parts_.erase(first);
+    if (counting_blocks_)
+        ++stretches_held_;
+    return true;
+}
+
 void ordered_scan::work()
 {
     try {
         std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            work_ready_.wait(lock, [this] { return stopping_ || !parts_.empty(); });
+            part piece{};
+            work_ready_.wait(
+                lock, [&] { return stopping_ || !listings_queued_.empty() || take_part(&piece); });
             if (stopping_)
                 return;
-            const part piece = parts_.front();
-            parts_.pop_front();
-            // Each job woken wakes the next while parts wait: the producer's
-            // thread, that walks, wakes only one.
-            const bool more = !parts_.empty();
+            if (piece.owner == nullptr) {
+                list_for_the_walk(&lock);
+                continue;
+            }
+            // Each job woken wakes the next while work waits.
+            const bool more = !parts_.empty() || !listings_queued_.empty();
             lock.unlock();
             if (more)
                 work_ready_.notify_one();
@@ -287,7 +557,95 @@ void ordered_scan::work()
         std::lock_guard<std::mutex> lock(mutex_);
         if (!job_failure_)
             job_failure_ = std::current_exception();
-        slot_done_.notify_one();
+        head_moved_.notify_one();
+        listing_done_.notify_all();
+    }
+}
+
+// Makes the first listing the walk asked for. Called and returns with
+// *lock held.
+void ordered_scan::list_for_the_walk(std::unique_lock<std::mutex> *lock)
+{
+    const std::uint64_t ticket = listings_queued_.front();
+    listings_queued_.pop_front();
+    listing_job &job = listings_.at(ticket);
+    job.now = listing_job::state::running;
+    listing_request request = job.request;
+    lock->unlock();
+    directory_listing listing = list_ahead(request);
+    request = {};
+    lock->lock();
+    const auto found = listings_.find(ticket);
+    if (found->second.now == listing_job::state::abandoned) {
+        listings_.erase(found);
+        lock->unlock();
+        listing = {}; // its handle closed outside the lock
+        lock->lock();
+        return;
+    }
+    found->second.result = std::move(listing);
+    found->second.now = listing_job::state::done;
+    listing_done_.notify_all();
+}
+
+bool ordered_scan::has_room()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return listings_.size() < listing_limit_;
+}
+
+std::uint64_t ordered_scan::request(listing_request request)
+{
+    std::uint64_t ticket;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ticket = next_ticket_++;
+        listings_[ticket].request = std::move(request);
+        listings_queued_.push_back(ticket);
+    }
+    work_ready_.notify_one();
+    return ticket;
+}
+
+std::optional<directory_listing> ordered_scan::take(std::uint64_t ticket)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto found = listings_.find(ticket);
+    if (found == listings_.end())
+        return std::nullopt;
+    if (found->second.now == listing_job::state::queued) {
+        listings_queued_.erase(std::find(listings_queued_.begin(), listings_queued_.end(), ticket));
+        listings_.erase(found);
+        return std::nullopt;
+    }
+    listing_done_.wait(lock, [&] {
+        return stopping_ || job_failure_ || found->second.now == listing_job::state::done;
+    });
+    if (found->second.now != listing_job::state::done)
+        return std::nullopt;
+    directory_listing listing = std::move(found->second.result);
+    listings_.erase(found);
+    return listing;
+}
+
+void ordered_scan::drop(std::uint64_t ticket)
+{
+    directory_listing discarded; // closed outside the lock
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = listings_.find(ticket);
+    if (found == listings_.end())
+        return;
+    switch (found->second.now) {
+    case listing_job::state::queued:
+        listings_queued_.erase(std::find(listings_queued_.begin(), listings_queued_.end(), ticket));
+        listings_.erase(found);
+        break;
+    case listing_job::state::running:
+        found->second.now = listing_job::state::abandoned;
+        break;
+    default:
+        discarded = std::move(found->second.result);
+        listings_.erase(found);
     }
 }
 
@@ -300,21 +658,30 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
         const opening opened = open_walked_file(&owner.item);
         if (opened != opening::opened) {
             owner.skipped = opened == opening::skipped;
-            part_read(piece, occurrence_table{}, byte_sums{}, 0, lock);
+            part_read(piece, occurrence_table{}, byte_sums{}, 0, true, lock);
             return;
         }
     }
-    if (piece.whole && owner.item.sized)
+    if (piece.whole && !owner.read_here)
         piece = first_part(owner);
+    else if (!piece.whole && piece.offset != 0 && !counting_blocks_)
+        expect_reading(owner.item.file, piece.offset, piece.length);
     std::optional<block_splitter> blocks;
-    if (counting_blocks_) {
-        stopped_ = !sink_.file_started({owner.item.name, owner.known_size()});
+    if (counting_blocks_ && owner.read_here) {
+        // Its blocks go straight to the sink: this thread reads it in its turn.
+        stopped_ = stopped_ || !sink_.file_started({owner.item.name, owner.known_size()});
         blocks.emplace(
             options_.block_size,
             [this](const block &counted) {
                 if (!stopped_)
                     stopped_ = !sink_.block_counted(counted);
             },
+            options_.sums);
+    } else if (counting_blocks_) {
+        stored_blocks *kept = &owner.stretches[piece.stretch].blocks;
+        blocks.emplace(
+            options_.block_size,
+            [kept, base = piece.offset](const block &counted) { kept->add(counted, base); },
             options_.sums);
     }
     // A whole file is its only part: its counts go straight to its table,
@@ -323,20 +690,22 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
     byte_sums part_sums(options_.sums, piece.offset);
     if (piece.whole)
         owner.sums = part_sums;
+    int reads_with_bytes = 0;
     const int error = read_part(piece, buffer, piece.whole ? &owner.table : &part_counts,
-                                piece.whole ? &owner.sums : &part_sums, &blocks);
+                                piece.whole ? &owner.sums : &part_sums, &blocks, &reads_with_bytes);
     if (blocks && error == 0 && !stopped_) {
         blocks->finish();
-        if (!stopped_)
+        if (owner.read_here && !stopped_)
             stopped_ = !sink_.blocks_ended();
     }
-    part_read(piece, part_counts, part_sums, error, lock);
+    part_read(piece, part_counts, part_sums, error, piece.whole && reads_with_bytes <= 1, lock);
 }
 
 // Counts the part's bytes into *counts, and into *blocks when they are
 // counted, until the sink takes no more. Returns the error that ended it.
 int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence_table *counts,
-                            byte_sums *sums, std::optional<block_splitter> *blocks)
+                            byte_sums *sums, std::optional<block_splitter> *blocks,
+                            int *reads_with_bytes)
 {
     const system_handle file = piece.owner->item.file;
     std::int64_t done = 0;
@@ -354,6 +723,7 @@ int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence
             return error;
         if (length == 0)
             return piece.whole ? 0 : file_changed;
+        ++*reads_with_bytes;
         add_occurrences(buffer, length, counts);
         sums->add(buffer, length);
         if (*blocks) {
@@ -369,23 +739,43 @@ int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence
 }
 
 // A regular file larger than split_size, with jobs to share it, is cut into
-// parts, the first read at once, the others next in line for the jobs.
+// parts, the first read at once, the others next in line for the jobs;
+// when blocks are counted, any file larger than a stretch is, the parts
+// each a stretch. The system is told what is coming of a file larger than
+// a read.
 part ordered_scan::first_part(slot &owner)
 {
-    const std::int64_t size = owner.item.status.size;
-    if (workers_.empty() || size <= split_size)
-        return {&owner, 0, 0, true};
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        owner.split = true;
-        const std::int64_t last = (size - 1) / part_size * part_size;
-        for (std::int64_t offset = last; offset > 0; offset -= part_size) {
-            parts_.push_front({&owner, offset, std::min(part_size, size - offset), false});
-            ++owner.parts_left;
-        }
+    const std::int64_t size = owner.item.sized ? owner.item.status.size : 0;
+    const std::int64_t cut = counting_blocks_ ? stretch_size_ : part_size;
+    const bool split = owner.item.sized &&
+                       (counting_blocks_ ? size > cut : !workers_.empty() && size > split_size);
+    if (size > static_cast<std::int64_t>(read_buffer_size))
+        expect_reading(owner.item.file, 0, split && !counting_blocks_ ? cut : 0);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (counting_blocks_) {
+        owner.sorted = true;
+        head_moved(owner);
     }
+    if (!split) {
+        if (counting_blocks_)
+            owner.stretches.emplace_back(options_.block_size);
+        return {&owner, 0, 0, true, 0};
+    }
+    owner.split = true;
+    const std::int64_t count = (size + cut - 1) / cut;
+    if (counting_blocks_)
+        owner.stretches.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (counting_blocks_)
+            owner.stretches.emplace_back(options_.block_size);
+        if (i != 0)
+            parts_.emplace(std::make_pair(owner.serial, i * cut),
+                           part{&owner, i * cut, std::min(cut, size - i * cut), false,
+                                static_cast<std::size_t>(i)});
+    }
+    owner.parts_left = static_cast<int>(count);
     work_ready_.notify_all();
-    return {&owner, 0, std::min(part_size, size), false};
+    return {&owner, 0, std::min(cut, size), false, 0};
 }
 
 // Adds a part's counts to its file's; the first error in the file, by
@@ -393,13 +783,26 @@ part ordered_scan::first_part(slot &owner)
 // file and works out its figures, so that the producer's thread only hands
 // them on. Returns with *lock held.
 void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
-                             const byte_sums &sums, int error, std::unique_lock<std::mutex> *lock)
+                             const byte_sums &sums, int error, bool at_once,
+                             std::unique_lock<std::mutex> *lock)
 {
     slot &owner = *piece.owner;
+    lock->lock();
+    if (counting_blocks_ && !owner.read_here) {
+        if (owner.stretches.empty()) {
+            // Not opened: nothing to hand on but the failure.
+            owner.sorted = true;
+            --stretches_held_;
+        } else {
+            owner.stretches[piece.stretch].done = true;
+            owner.stretches[piece.stretch].error = error;
+        }
+        head_moved(owner);
+    }
     if (piece.whole) {
         owner.error = error;
+        owner.read_at_once = at_once;
     } else {
-        lock->lock();
         add_table(counts, &owner.table);
         join_in_order(&owner, piece, sums);
         if (error != 0 && (owner.error == 0 || piece.offset < owner.error_offset)) {
@@ -408,10 +811,10 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
         }
         if (--owner.parts_left != 0)
             return;
-        lock->unlock();
     }
+    lock->unlock();
     if (owner.item.error == 0 && owner.error == 0 && owner.item.sized)
-        owner.error = check_unchanged(owner.item, owner.table, owner.split);
+        owner.error = check_unchanged(owner.item, owner.table, owner.split, owner.read_at_once);
     if (owner.item.owned) {
         close_handle(owner.item.file);
         owner.item.owned = false;
@@ -419,8 +822,15 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
     owner.result = entropy(&owner.table);
     lock->lock();
     owner.done = true;
+    head_moved(owner);
+}
+
+// Wakes the thread that hands on when owner is the item it waits for; lock
+// held.
+void ordered_scan::head_moved(const slot &owner)
+{
     if (&owner == &window_.front())
-        slot_done_.notify_one();
+        head_moved_.notify_one();
 }
 
 void ordered_scan::show_bytes_read()
@@ -428,13 +838,17 @@ void ordered_scan::show_bytes_read()
     sink_.bytes_read(bytes_done_.load(std::memory_order_relaxed));
 }
 
-void ordered_scan::stop_workers()
+void ordered_scan::stop_threads()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
     work_ready_.notify_all();
+    room_made_.notify_all();
+    listing_done_.notify_all();
+    if (walking_.joinable())
+        walking_.join();
     for (std::thread &worker : workers_)
         worker.join();
     workers_.clear();

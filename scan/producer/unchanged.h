@@ -8,7 +8,9 @@
 // 0, or the error of a file whose size or time moved, or that gave other
 // than its size in bytes: it was not measured as any one state of it. A
 // file read in parts (split) is also read past its end, which plain reads
-// would have met.
-int check_unchanged(const scan_item &item, const occurrence_table &table, bool split);
+// would have met. A file whose bytes all came in one read (read_at_once)
+// is checked by their count alone.
+int check_unchanged(const scan_item &item, const occurrence_table &table, bool split,
+                    bool read_at_once);
 
 #endif

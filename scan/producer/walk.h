@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,51 @@ struct scan_item {
 
 enum class opening { opened, failed, skipped };
 
+// A directory met in a walk, to be opened from its parent and listed.
+struct listing_request {
+    std::shared_ptr<const open_directory> parent;
+    std::string name;
+    std::uint64_t parent_device;
+    std::uint64_t root_device; // left out when on another one, under -x
+    bool one_file_system;
+};
+
+// What opening and listing a directory gave, in the order the walk asks:
+// the open's error, then the status's, whether it is left out (another
+// file system under -x, or a pseudo one), then the listing's error and
+// its entries, sorted.
+struct directory_listing {
+    int open_error = 0;
+    int status_error = 0;
+    bool left_out = false;
+    int list_error = 0;
+    bool wants_room = false; // an EMFILE met where no handle could be spared
+    std::shared_ptr<const open_directory> handle;
+    file_status status{};
+    std::vector<directory_entry> entries;
+};
+
+// Opens and lists the directory of request, as a job does ahead of the
+// walk: a call that fails for want of a handle is not retried.
+directory_listing list_ahead(const listing_request &request);
+
+// Lists directories of the walk ahead of it, on other threads. The walk
+// asks for the next directories it will enter, and takes each listing when
+// it gets there.
+class listing_prefetcher {
+public:
+    virtual ~listing_prefetcher() = default;
+    // Whether one more listing may be asked for now.
+    virtual bool has_room() = 0;
+    // Asks for a listing; the ticket names it to take or drop.
+    virtual std::uint64_t request(listing_request request) = 0;
+    // The listing of ticket, waited for when under way; none when no job
+    // had begun it (none will now), or it wants a handle to be spared.
+    virtual std::optional<directory_listing> take(std::uint64_t ticket) = 0;
+    // The listing of ticket is not wanted any more.
+    virtual void drop(std::uint64_t ticket) = 0;
+};
+
 // Opens the file of a walked item without following a link or waiting, and
 // keeps it if it is a regular file: failed sets item->error; skipped, for
 // a link, a FIFO, a device, a socket or a directory that stands where the
@@ -63,7 +109,9 @@ public:
     // the way back up, from the nearest open one.
     static constexpr std::size_t open_directories = most_directory_handles;
 
-    walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system);
+    // Directories are listed by prefetcher where given, ahead of the walk.
+    walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system,
+           listing_prefetcher *prefetcher = nullptr);
     ~walker();
     walker(const walker &) = delete;
     walker &operator=(const walker &) = delete;
@@ -71,20 +119,31 @@ public:
     // The next item, or false when there is none left.
     bool next(scan_item *item);
 
+    // Drops every listing asked for ahead, and asks for no more: before the
+    // prefetcher goes.
+    void stop_asking_ahead();
+
 private:
     struct directory {
         std::shared_ptr<const open_directory> handle; // while its level is in open_levels_
-        std::size_t path_length;                      // of path_ up to its own name
+        std::size_t path_length = 0;                  // of path_ up to its own name
         std::string name;                             // its name in its parent
-        std::uint64_t device;
-        std::uint64_t identity;
+        std::uint64_t device = 0;
+        std::uint64_t identity = 0;
         std::vector<directory_entry> entries; // sorted
         std::size_t next = 0;                 // the entry to take next
+        std::size_t ahead_from = 0;           // the first entry not yet asked to be listed ahead
+        // The entries asked to be listed ahead, in order, and their tickets.
+        std::vector<std::pair<std::size_t, std::uint64_t>> tickets = {};
     };
 
     bool start(const std::string &path, scan_item *item);
-    bool enter(const std::string &name, scan_item *item);
-    bool push(system_handle opened, const file_status &status, std::string name, scan_item *item);
+    bool enter(std::size_t index, scan_item *item);
+    directory_listing list_here(const std::string &name);
+    bool push(std::shared_ptr<const open_directory> opened, const file_status &status,
+              std::string name, std::vector<directory_entry> entries, int list_error,
+              scan_item *item);
+    void ask_ahead();
     bool reopen(scan_item *item);
     void pop();
     void close_extra_handles();
@@ -95,6 +154,7 @@ private:
     std::size_t next_path_ = 0;
     bool recursive_;
     bool one_file_system_;
+    listing_prefetcher *prefetcher_;
     std::size_t handles_kept_; // open_directories or fewer, as the limit allows
     std::uint64_t root_device_ = 0;
     // The path of the top directory as shown, the starting path joined with
