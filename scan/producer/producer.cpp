@@ -33,7 +33,7 @@ constexpr std::int64_t part_size = std::int64_t{4} << 20;
 // memory for their turn.
 constexpr std::int64_t most_blocks_a_stretch = 256;
 // The walk hands on this many items at a time, each batch one wake-up.
-constexpr std::size_t walk_batch = 16;
+constexpr std::size_t walk_batch = 64;
 // Listings made ahead of the walk, at most.
 constexpr std::size_t most_listings_ahead = 32;
 
@@ -216,9 +216,10 @@ private:
     std::uint64_t request(listing_request request) override;
     std::optional<directory_listing> take(std::uint64_t ticket) override;
     void drop(std::uint64_t ticket) override;
+    bool withdraw(std::uint64_t ticket) override;
 
     void start_jobs();
-    void walk_on();
+    bool walk_for_the_jobs(std::unique_lock<std::mutex> *lock);
     bool walk_some(std::size_t most);
     template <typename Ready> void wait_for(std::unique_lock<std::mutex> *lock, Ready ready);
     bool hand_on_head(std::unique_lock<std::mutex> *lock);
@@ -260,7 +261,6 @@ private:
     std::mutex mutex_;
     std::condition_variable work_ready_;
     std::condition_variable head_moved_; // the window's first item went on
-    std::condition_variable room_made_;  // the window has room for the walk
     std::condition_variable listing_done_;
     bool walk_done_ = false;
     std::uint64_t next_serial_ = 0;
@@ -272,13 +272,14 @@ private:
     std::size_t stretches_held_ = 0;
     std::size_t stretch_limit_ = 0;
     std::map<std::uint64_t, listing_job> listings_;
+    std::atomic<std::size_t> listings_held_{0}; // listings_.size(), read without the lock
     std::deque<std::uint64_t> listings_queued_;
     std::uint64_t next_ticket_ = 0;
     std::size_t listing_limit_ = 0;
     bool stopping_ = false;
     std::exception_ptr job_failure_; // the first exception a job met
     std::vector<std::thread> workers_;
-    std::thread walking_; // the walk's own thread, when there are jobs
+    bool walking_ = false;                                  // a job walks: one at a time
     std::thread::id producer_ = std::this_thread::get_id(); // the one to call the sink
 };
 
@@ -292,14 +293,14 @@ ordered_scan::~ordered_scan()
             close_handle(left.item.file);
 }
 
-// The walk, the jobs and the hand-on each run on threads of their own, this
-// thread handing on in order; with no jobs it does everything in turn.
+// The jobs walk and read, this thread only hands on, in order; with no
+// jobs it does everything in turn.
 void ordered_scan::run()
 {
     start_jobs();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (!walking_.joinable() && !walk_done_ && window_.size() < window_limit_) {
+        if (workers_.empty() && !walk_done_ && window_.size() < window_limit_) {
             const std::size_t room = window_limit_ - window_.size();
             lock.unlock();
             const bool more = walk_some(room);
@@ -330,40 +331,35 @@ void ordered_scan::start_jobs()
     const std::size_t spare = limit > taken ? limit - taken : 0;
     listing_limit_ = std::min({2 * workers_.size(), spare / 2, most_listings_ahead});
     stretch_limit_ = 2 * workers_.size() + 2;
-    try {
-        walking_ = options_.start_thread([this] { walk_on(); });
-    } catch (const std::system_error &) {
-        // This thread walks as it hands on.
-    }
 }
 
-// The walk's thread: walks while the window has room, handing items on in
-// batches.
-void ordered_scan::walk_on()
+// A job with nothing to read walks on, while the window has room and no
+// other job walks: the walk needs no thread of its own to wake the jobs,
+// and the job that walks reads next what it walked. False when it may not.
+// Called and returns with *lock held.
+bool ordered_scan::walk_for_the_jobs(std::unique_lock<std::mutex> *lock)
 {
+    if (walking_ || walk_done_ || !has_room_for_a_batch())
+        return false;
+    walking_ = true;
+    const std::size_t room = window_limit_ - window_.size();
+    lock->unlock();
+    bool more = true;
     try {
-        bool more = true;
-        while (more) {
-            std::size_t room;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                room_made_.wait(lock, [this] { return stopping_ || has_room_for_a_batch(); });
-                if (stopping_)
-                    return;
-                room = window_limit_ - window_.size();
-            }
-            more = walk_some(std::min(room, walk_batch));
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        walk_done_ = true;
-        head_moved_.notify_one();
+        more = walk_some(std::min(room, walk_batch));
     } catch (...) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!job_failure_)
-            job_failure_ = std::current_exception();
+        lock->lock();
+        walking_ = false;
+        walk_done_ = true;
+        throw;
+    }
+    lock->lock();
+    walking_ = false;
+    if (!more) {
         walk_done_ = true;
         head_moved_.notify_one();
     }
+    return true;
 }
 
 // Walks up to most items into the window. False once the walk is over.
@@ -462,9 +458,7 @@ bool ordered_scan::hand_on_head(std::unique_lock<std::mutex> *lock)
         stretches_held_ -= left.stretches.size() - left.stretches_handed;
         window_.pop_front();
     }
-    if (has_room_for_a_batch())
-        room_made_.notify_one();
-    if (counting_blocks_)
+    if (has_room_for_a_batch() || counting_blocks_)
         work_ready_.notify_one();
     return taken;
 }
@@ -513,14 +507,20 @@ bool ordered_scan::hand_on(slot &done)
 }
 
 // The next part a job may take, lock held: the first in order, unless its
-// blocks would wait behind too many others.
+// blocks would wait behind too many others, so that the blocks kept stay
+// few however large the file.
 bool ordered_scan::take_part(part *piece)
 {
     if (parts_.empty())
         return false;
     const auto first = parts_.begin();
-    if (counting_blocks_ && stretches_held_ >= stretch_limit_ && !workers_.empty() &&
-        first->second.owner != &window_.front())
+    const part &next = first->second;
+    // The first item's stretches are taken a few ahead of the one handed
+    // on next, whatever the others hold, so that it never waits for them.
+    if (counting_blocks_ && !workers_.empty() &&
+        !(next.owner == &window_.front()
+              ? next.stretch < next.owner->stretches_handed + stretch_limit_
+              : stretches_held_ < stretch_limit_))
         return false;
     *piece = first->second;
     parts_.erase(first);
@@ -535,11 +535,24 @@ void ordered_scan::work()
         std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
+            // The walk goes on before the jobs run out of files, not after.
+            if (parts_.size() < workers_.size() && walk_for_the_jobs(&lock))
+                continue;
             part piece{};
-            work_ready_.wait(
-                lock, [&] { return stopping_ || !listings_queued_.empty() || take_part(&piece); });
+            const auto has_work = [&] {
+                return stopping_ || !listings_queued_.empty() || take_part(&piece);
+            };
+            if (!has_work()) {
+                if (walk_for_the_jobs(&lock))
+                    continue;
+                work_ready_.wait(lock, [&] {
+                    return has_work() || (!walking_ && !walk_done_ && has_room_for_a_batch());
+                });
+            }
             if (stopping_)
                 return;
+            if (piece.owner == nullptr && listings_queued_.empty())
+                continue;
             if (piece.owner == nullptr) {
                 list_for_the_walk(&lock);
                 continue;
@@ -578,6 +591,7 @@ void ordered_scan::list_for_the_walk(std::unique_lock<std::mutex> *lock)
     const auto found = listings_.find(ticket);
     if (found->second.now == listing_job::state::abandoned) {
         listings_.erase(found);
+        listings_held_ = listings_.size();
         lock->unlock();
         listing = {}; // its handle closed outside the lock
         lock->lock();
@@ -590,8 +604,7 @@ void ordered_scan::list_for_the_walk(std::unique_lock<std::mutex> *lock)
 
 bool ordered_scan::has_room()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return listings_.size() < listing_limit_;
+    return listings_held_.load(std::memory_order_relaxed) < listing_limit_;
 }
 
 std::uint64_t ordered_scan::request(listing_request request)
@@ -602,8 +615,10 @@ std::uint64_t ordered_scan::request(listing_request request)
         ticket = next_ticket_++;
         listings_[ticket].request = std::move(request);
         listings_queued_.push_back(ticket);
+        listings_held_ = listings_.size();
     }
-    work_ready_.notify_one();
+    // No job is woken for it: the walk's next batch wakes one, and the walk
+    // makes a listing itself that no job has begun.
     return ticket;
 }
 
@@ -616,6 +631,7 @@ std::optional<directory_listing> ordered_scan::take(std::uint64_t ticket)
     if (found->second.now == listing_job::state::queued) {
         listings_queued_.erase(std::find(listings_queued_.begin(), listings_queued_.end(), ticket));
         listings_.erase(found);
+        listings_held_ = listings_.size();
         return std::nullopt;
     }
     listing_done_.wait(lock, [&] {
@@ -625,7 +641,20 @@ std::optional<directory_listing> ordered_scan::take(std::uint64_t ticket)
         return std::nullopt;
     directory_listing listing = std::move(found->second.result);
     listings_.erase(found);
+    listings_held_ = listings_.size();
     return listing;
+}
+
+bool ordered_scan::withdraw(std::uint64_t ticket)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = listings_.find(ticket);
+    if (found == listings_.end() || found->second.now != listing_job::state::queued)
+        return false;
+    listings_queued_.erase(std::find(listings_queued_.begin(), listings_queued_.end(), ticket));
+    listings_.erase(found);
+    listings_held_ = listings_.size();
+    return true;
 }
 
 void ordered_scan::drop(std::uint64_t ticket)
@@ -639,6 +668,7 @@ void ordered_scan::drop(std::uint64_t ticket)
     case listing_job::state::queued:
         listings_queued_.erase(std::find(listings_queued_.begin(), listings_queued_.end(), ticket));
         listings_.erase(found);
+        listings_held_ = listings_.size();
         break;
     case listing_job::state::running:
         found->second.now = listing_job::state::abandoned;
@@ -646,6 +676,7 @@ void ordered_scan::drop(std::uint64_t ticket)
     default:
         discarded = std::move(found->second.result);
         listings_.erase(found);
+        listings_held_ = listings_.size();
     }
 }
 
@@ -751,6 +782,8 @@ part ordered_scan::first_part(slot &owner)
                        (counting_blocks_ ? size > cut : !workers_.empty() && size > split_size);
     if (size > static_cast<std::int64_t>(read_buffer_size))
         expect_reading(owner.item.file, 0, split && !counting_blocks_ ? cut : 0);
+    if (!split && !counting_blocks_)
+        return {&owner, 0, 0, true, 0};
     std::lock_guard<std::mutex> lock(mutex_);
     if (counting_blocks_) {
         owner.sorted = true;
@@ -787,8 +820,10 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
                              std::unique_lock<std::mutex> *lock)
 {
     slot &owner = *piece.owner;
-    lock->lock();
-    if (counting_blocks_ && !owner.read_here) {
+    const bool stretch_kept = counting_blocks_ && !owner.read_here;
+    if (stretch_kept || !piece.whole)
+        lock->lock();
+    if (stretch_kept) {
         if (owner.stretches.empty()) {
             // Not opened: nothing to hand on but the failure.
             owner.sorted = true;
@@ -800,6 +835,8 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
         head_moved(owner);
     }
     if (piece.whole) {
+        if (stretch_kept)
+            lock->unlock();
         owner.error = error;
         owner.read_at_once = at_once;
     } else {
@@ -811,8 +848,8 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
         }
         if (--owner.parts_left != 0)
             return;
+        lock->unlock();
     }
-    lock->unlock();
     if (owner.item.error == 0 && owner.error == 0 && owner.item.sized)
         owner.error = check_unchanged(owner.item, owner.table, owner.split, owner.read_at_once);
     if (owner.item.owned) {
@@ -845,10 +882,7 @@ void ordered_scan::stop_threads()
         stopping_ = true;
     }
     work_ready_.notify_all();
-    room_made_.notify_all();
     listing_done_.notify_all();
-    if (walking_.joinable())
-        walking_.join();
     for (std::thread &worker : workers_)
         worker.join();
     workers_.clear();

@@ -238,11 +238,13 @@ bool walker::enter(std::size_t index, scan_item *item)
             ahead.reset();
     }
     directory_listing listing = ahead ? std::move(*ahead) : list_here(name);
-    ask_ahead();
-    if (listing.open_error == ELOOP || listing.open_error == ENOTDIR || listing.left_out)
+    if (listing.open_error == ELOOP || listing.open_error == ENOTDIR || listing.left_out) {
+        ask_ahead();
         return false;
+    }
     const int error = listing.open_error != 0 ? listing.open_error : listing.status_error;
     if (error != 0) {
+        ask_ahead();
         *item = failed(joined(path_, name), error);
         return true;
     }
@@ -300,13 +302,31 @@ void walker::ask_ahead()
             const directory_entry &entry = here.entries[here.ahead_from];
             if (entry.hint != entry_hint::directory)
                 continue;
-            if (!prefetcher_->has_room())
+            if (!prefetcher_->has_room() && !withdraw_farthest(level))
                 return;
             here.tickets.emplace_back(here.ahead_from,
                                       prefetcher_->request({here.handle, entry.name, here.device,
                                                             root_device_, one_file_system_}));
         }
     }
+}
+
+// Makes room for a listing at level by withdrawing the last one asked for
+// above it, which the walk needs later, if no job has begun it.
+bool walker::withdraw_farthest(std::size_t level)
+{
+    for (std::size_t above = 0; above < level; ++above) {
+        directory &farthest = stack_[above];
+        if (farthest.tickets.empty())
+            continue;
+        const auto [index, ticket] = farthest.tickets.back();
+        if (!prefetcher_->withdraw(ticket))
+            return false;
+        farthest.tickets.pop_back();
+        farthest.ahead_from = index;
+        return true;
+    }
+    return false;
 }
 
 void walker::stop_asking_ahead()

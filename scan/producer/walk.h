@@ -92,6 +92,8 @@ public:
     virtual std::optional<directory_listing> take(std::uint64_t ticket) = 0;
     // The listing of ticket is not wanted any more.
     virtual void drop(std::uint64_t ticket) = 0;
+    // Drops the listing of ticket if no job has begun it: false if one has.
+    virtual bool withdraw(std::uint64_t ticket) = 0;
 };
 
 // Opens the file of a walked item without following a link or waiting, and
@@ -144,6 +146,7 @@ private:
               std::string name, std::vector<directory_entry> entries, int list_error,
               scan_item *item);
     void ask_ahead();
+    bool withdraw_farthest(std::size_t level);
     bool reopen(scan_item *item);
     void pop();
     void close_extra_handles();
