@@ -280,6 +280,7 @@ private:
     std::exception_ptr job_failure_; // the first exception a job met
     std::vector<std::thread> workers_;
     bool walking_ = false;                                  // a job walks: one at a time
+    bool jobs_ready_ = false;                               // the jobs and the limits above are set
     std::thread::id producer_ = std::this_thread::get_id(); // the one to call the sink
 };
 
@@ -331,6 +332,11 @@ void ordered_scan::start_jobs()
     const std::size_t spare = limit > taken ? limit - taken : 0;
     listing_limit_ = std::min({2 * workers_.size(), spare / 2, most_listings_ahead});
     stretch_limit_ = 2 * workers_.size() + 2;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_ready_ = true;
+    }
+    work_ready_.notify_all();
 }
 
 // A job with nothing to read walks on, while the window has room and no
@@ -534,6 +540,9 @@ void ordered_scan::work()
     try {
         std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
         std::unique_lock<std::mutex> lock(mutex_);
+        // Nothing before every job is started: the jobs and the limits are
+        // known then.
+        work_ready_.wait(lock, [this] { return stopping_ || jobs_ready_; });
         for (;;) {
             // The walk goes on before the jobs run out of files, not after.
             if (parts_.size() < workers_.size() && walk_for_the_jobs(&lock))
