@@ -326,7 +326,7 @@ void ordered_scan::start_jobs()
     // hold theirs and their parents', in what is left.
     const std::size_t limit = open_file_limit();
     const open_file_budget budget = split_open_files(limit);
-    window_limit_ = std::min<std::size_t>(8 * workers_.size(), budget.files_in_flight);
+    window_limit_ = std::min<std::size_t>(32 * workers_.size(), budget.files_in_flight);
     const std::size_t taken =
         reserved_open_files + budget.directory_handles + 1 + 2 * budget.files_in_flight;
     const std::size_t spare = limit > taken ? limit - taken : 0;
