@@ -338,6 +338,27 @@ TEST(BlocksReadByJobs, AreWrittenInOrderUpToAFailure)
     EXPECT_EQ(run_scripted_scan(std::move(reordered), settings), one);
 }
 
+// A stretch near the start of a file of many more stretches than the jobs
+// keep ahead fails: the stretches after it are still read, to the end, and
+// the file's failure written after the blocks before it.
+TEST(BlocksReadByJobs, GoOnPastAFailureToTheEndOfALargeFile)
+{
+    const auto tree_of = [] {
+        scripted_tree tree;
+        tree.add_file("f", 8 * mebibyte);
+        tree.add_file("after", 5000);
+        tree.fail_reads("f", read_size, 2 * read_size, EIO);
+        return tree;
+    };
+    scan_settings settings = settings_for({"f", "after"}, 1);
+    settings.block_size = 4096;
+    settings.block_records = true;
+    const scan_outcome one = run_scripted_scan(tree_of(), settings);
+    EXPECT_EQ(one.err, std::string("entropy-scan: f: ") + std::strerror(EIO) + "\n");
+    settings.jobs = 4;
+    EXPECT_EQ(run_scripted_scan(tree_of(), settings), one);
+}
+
 // Each named file stays open from the walk until it is measured: with
 // many jobs, the files in flight must still leave room under the usual
 // limit of 1024 handles.

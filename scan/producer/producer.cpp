@@ -146,8 +146,13 @@ struct slot {
     std::int64_t joined_end = 0;
     std::map<std::int64_t, std::pair<std::int64_t, byte_sums>> parts_ahead;
     // When blocks are counted: one for the whole file, or one a part.
-    std::vector<stretch> stretches; // made before sorted is set, never resized after
+    // When blocks are counted: the file's stretch_count stretches, those
+    // taken and not yet handed on kept by number, so that a file of any size
+    // keeps a few.
+    std::map<std::size_t, stretch> stretches;
+    std::size_t stretch_count = 0;
     std::size_t stretches_handed = 0;
+    bool blocks_dropped = false; // none handed on any more: a stretch failed, or the sink stopped
 
     std::int64_t known_size() const { return item.sized ? item.status.size : -1; }
 };
@@ -161,6 +166,7 @@ struct part {
     std::int64_t length;
     bool whole;
     std::size_t stretch;
+    struct stretch *kept = nullptr; // where its blocks go, when they are handed on
 };
 
 // Joins the part's sums to its file's, and those of the parts after it
@@ -235,6 +241,8 @@ private:
     void part_read(const part &piece, const occurrence_table &counts, const byte_sums &sums,
                    int error, bool at_once, std::unique_lock<std::mutex> *lock);
     void head_moved(const slot &owner);
+    void next_stretch(part *piece);
+    stretch *keep_stretch(slot &owner, std::size_t number);
     // Whether the walk may add a batch, or as many as the window holds.
     bool has_room_for_a_batch() const
     {
@@ -399,7 +407,7 @@ bool ordered_scan::walk_some(std::size_t most)
                 added.done = true;
             else if (!added.read_here)
                 parts_.emplace(std::make_pair(added.serial, std::int64_t{0}),
-                               part{&added, 0, 0, true, 0});
+                               part{&added, 0, 0, true, 0, nullptr});
         }
         if (window_.size() == walked.size())
             head_moved_.notify_one();
@@ -439,10 +447,10 @@ bool ordered_scan::hand_on_head(std::unique_lock<std::mutex> *lock)
     slot &head = window_.front();
     if (head.read_here && !head.done) {
         lock->unlock();
-        measure({&head, 0, 0, true, 0}, buffer_.get(), lock);
+        measure({&head, 0, 0, true, 0, nullptr}, buffer_.get(), lock);
     } else if (counting_blocks_ && !head.read_here && head.item.error == 0) {
         wait_for(lock, [&] { return head.sorted; });
-        if (!head.stretches.empty())
+        if (head.stretch_count != 0)
             hand_on_blocks(head, lock);
     }
     wait_for(lock, [&] { return head.done; });
@@ -461,7 +469,7 @@ bool ordered_scan::hand_on_head(std::unique_lock<std::mutex> *lock)
     lock->lock();
     for (std::size_t i = 0; i < finished; ++i) {
         const slot &left = window_.front();
-        stretches_held_ -= left.stretches.size() - left.stretches_handed;
+        stretches_held_ -= left.stretches.size();
         window_.pop_front();
     }
     if (has_room_for_a_batch() || counting_blocks_)
@@ -477,23 +485,32 @@ void ordered_scan::hand_on_blocks(slot &head, std::unique_lock<std::mutex> *lock
     stopped_ = stopped_ || !sink_.file_started({head.item.name, head.known_size()});
     lock->lock();
     occurrence_table table{};
-    for (stretch &next : head.stretches) {
-        if (stopped_)
-            return;
-        wait_for(lock, [&] { return next.done; });
+    bool whole = true;
+    for (std::size_t number = 0; whole && number < head.stretch_count; ++number) {
+        stretch *next = nullptr;
+        wait_for(lock, [&] {
+            const auto found = head.stretches.find(number);
+            if (found == head.stretches.end() || !found->second.done)
+                return false;
+            next = &found->second;
+            return true;
+        });
         lock->unlock();
-        for (std::size_t i = 0; i < next.blocks.size() && !stopped_; ++i)
-            stopped_ = !sink_.block_counted(next.blocks.at(i, &table));
-        next.blocks = stored_blocks(options_.block_size);
+        for (std::size_t i = 0; i < next->blocks.size() && !stopped_; ++i)
+            stopped_ = !sink_.block_counted(next->blocks.at(i, &table));
+        whole = next->error == 0 && !stopped_;
         lock->lock();
+        head.stretches.erase(number);
         --stretches_held_;
         ++head.stretches_handed;
         work_ready_.notify_one();
-        if (next.error != 0)
-            return;
     }
-    if (stopped_)
+    if (!whole) {
+        // The stretches left are still read, to close the file, but kept no more.
+        head.blocks_dropped = true;
+        work_ready_.notify_all();
         return;
+    }
     lock->unlock();
     stopped_ = !sink_.blocks_ended();
     lock->lock();
@@ -523,16 +540,40 @@ bool ordered_scan::take_part(part *piece)
     const part &next = first->second;
     // The first item's stretches are taken a few ahead of the one handed
     // on next, whatever the others hold, so that it never waits for them.
-    if (counting_blocks_ && !workers_.empty() &&
+    if (counting_blocks_ && !workers_.empty() && !next.owner->blocks_dropped &&
         !(next.owner == &window_.front()
               ? next.stretch < next.owner->stretches_handed + stretch_limit_
               : stretches_held_ < stretch_limit_))
         return false;
     *piece = first->second;
     parts_.erase(first);
-    if (counting_blocks_)
-        ++stretches_held_;
+    if (counting_blocks_ && !piece->whole)
+        next_stretch(piece);
     return true;
+}
+
+// A stretch of a file whose blocks are counted is taken: the one after it
+// is next in line, and its blocks get a place unless they are dropped.
+// Lock held.
+void ordered_scan::next_stretch(part *piece)
+{
+    slot &owner = *piece->owner;
+    const std::size_t after = piece->stretch + 1;
+    if (after < owner.stretch_count) {
+        const std::int64_t offset = static_cast<std::int64_t>(after) * stretch_size_;
+        parts_.emplace(std::make_pair(owner.serial, offset),
+                       part{&owner, offset,
+                            std::min(stretch_size_, owner.item.status.size - offset), false, after,
+                            nullptr});
+    }
+    if (!owner.blocks_dropped)
+        piece->kept = keep_stretch(owner, piece->stretch);
+}
+
+stretch *ordered_scan::keep_stretch(slot &owner, std::size_t number)
+{
+    ++stretches_held_;
+    return &owner.stretches.try_emplace(number, options_.block_size).first->second;
 }
 
 void ordered_scan::work()
@@ -717,8 +758,8 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
                     stopped_ = !sink_.block_counted(counted);
             },
             options_.sums);
-    } else if (counting_blocks_) {
-        stored_blocks *kept = &owner.stretches[piece.stretch].blocks;
+    } else if (piece.kept != nullptr) {
+        stored_blocks *kept = &piece.kept->blocks;
         blocks.emplace(
             options_.block_size,
             [kept, base = piece.offset](const block &counted) { kept->add(counted, base); },
@@ -792,32 +833,33 @@ part ordered_scan::first_part(slot &owner)
     if (size > static_cast<std::int64_t>(read_buffer_size))
         expect_reading(owner.item.file, 0, split && !counting_blocks_ ? cut : 0);
     if (!split && !counting_blocks_)
-        return {&owner, 0, 0, true, 0};
+        return {&owner, 0, 0, true, 0, nullptr};
     std::lock_guard<std::mutex> lock(mutex_);
     if (counting_blocks_) {
         owner.sorted = true;
         head_moved(owner);
     }
     if (!split) {
-        if (counting_blocks_)
-            owner.stretches.emplace_back(options_.block_size);
-        return {&owner, 0, 0, true, 0};
+        owner.stretch_count = 1;
+        return {&owner, 0, 0, true, 0, keep_stretch(owner, 0)};
     }
     owner.split = true;
     const std::int64_t count = (size + cut - 1) / cut;
-    if (counting_blocks_)
-        owner.stretches.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (counting_blocks_)
-            owner.stretches.emplace_back(options_.block_size);
-        if (i != 0)
-            parts_.emplace(std::make_pair(owner.serial, i * cut),
-                           part{&owner, i * cut, std::min(cut, size - i * cut), false,
-                                static_cast<std::size_t>(i)});
-    }
     owner.parts_left = static_cast<int>(count);
+    part first{&owner, 0, std::min(cut, size), false, 0, nullptr};
+    if (counting_blocks_) {
+        // The stretches are put in line one at a time, as each is taken.
+        owner.stretch_count = static_cast<std::size_t>(count);
+        next_stretch(&first);
+        work_ready_.notify_one();
+        return first;
+    }
+    for (std::int64_t i = 1; i < count; ++i)
+        parts_.emplace(std::make_pair(owner.serial, i * cut),
+                       part{&owner, i * cut, std::min(cut, size - i * cut), false,
+                            static_cast<std::size_t>(i), nullptr});
     work_ready_.notify_all();
-    return {&owner, 0, std::min(cut, size), false, 0};
+    return first;
 }
 
 // Adds a part's counts to its file's; the first error in the file, by
@@ -833,13 +875,12 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
     if (stretch_kept || !piece.whole)
         lock->lock();
     if (stretch_kept) {
-        if (owner.stretches.empty()) {
+        if (owner.stretch_count == 0) {
             // Not opened: nothing to hand on but the failure.
             owner.sorted = true;
-            --stretches_held_;
-        } else {
-            owner.stretches[piece.stretch].done = true;
-            owner.stretches[piece.stretch].error = error;
+        } else if (piece.kept != nullptr) {
+            piece.kept->done = true;
+            piece.kept->error = error;
         }
         head_moved(owner);
     }
