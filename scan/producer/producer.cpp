@@ -33,7 +33,7 @@ constexpr std::int64_t part_size = std::int64_t{4} << 20;
 // memory for their turn.
 constexpr std::int64_t most_blocks_a_stretch = 256;
 // The walk hands on this many items at a time, each batch one wake-up.
-constexpr std::size_t walk_batch = 64;
+constexpr std::size_t walk_batch = 128;
 // Listings made ahead of the walk, at most.
 constexpr std::size_t most_listings_ahead = 32;
 
