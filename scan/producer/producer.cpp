@@ -36,6 +36,9 @@ constexpr std::int64_t most_blocks_a_stretch = 256;
 constexpr std::size_t walk_batch = 128;
 // Listings made ahead of the walk, at most.
 constexpr std::size_t most_listings_ahead = 32;
+// Whole files a job takes at once, and marks done at once: one lock for
+// them all.
+constexpr std::size_t most_files_a_take = 8;
 
 // The blocks of a stretch, kept until their turn: each block's counts in
 // the narrowest integer its length allows.
@@ -225,7 +228,6 @@ private:
     bool withdraw(std::uint64_t ticket) override;
 
     void start_jobs();
-    bool walk_for_the_jobs(std::unique_lock<std::mutex> *lock);
     bool walk_some(std::size_t most);
     template <typename Ready> void wait_for(std::unique_lock<std::mutex> *lock, Ready ready);
     bool hand_on_head(std::unique_lock<std::mutex> *lock);
@@ -234,20 +236,18 @@ private:
     void work();
     bool take_part(part *piece);
     void list_for_the_walk(std::unique_lock<std::mutex> *lock);
-    void measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock);
+    void measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock,
+                 std::vector<slot *> *finished = nullptr);
     int read_part(const part &piece, unsigned char *buffer, occurrence_table *counts,
                   byte_sums *sums, std::optional<block_splitter> *blocks, int *reads_with_bytes);
     part first_part(slot &owner);
     void part_read(const part &piece, const occurrence_table &counts, const byte_sums &sums,
-                   int error, bool at_once, std::unique_lock<std::mutex> *lock);
+                   int error, bool at_once, std::unique_lock<std::mutex> *lock,
+                   std::vector<slot *> *finished);
+    bool take_whole_file(part *piece);
     void head_moved(const slot &owner);
     void next_stretch(part *piece);
     stretch *keep_stretch(slot &owner, std::size_t number);
-    // Whether the walk may add a batch, or as many as the window holds.
-    bool has_room_for_a_batch() const
-    {
-        return window_.size() + std::min(walk_batch, window_limit_) <= window_limit_;
-    }
     void show_bytes_read();
     void stop_threads();
 
@@ -287,7 +287,6 @@ private:
     bool stopping_ = false;
     std::exception_ptr job_failure_; // the first exception a job met
     std::vector<std::thread> workers_;
-    bool walking_ = false;                                  // a job walks: one at a time
     bool jobs_ready_ = false;                               // the jobs and the limits above are set
     std::thread::id producer_ = std::this_thread::get_id(); // the one to call the sink
 };
@@ -302,19 +301,22 @@ ordered_scan::~ordered_scan()
             close_handle(left.item.file);
 }
 
-// The jobs walk and read, this thread only hands on, in order; with no
-// jobs it does everything in turn.
+// This thread walks and hands on, in order, the jobs read and list ahead;
+// with no jobs it does everything in turn.
 void ordered_scan::run()
 {
     start_jobs();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (workers_.empty() && !walk_done_ && window_.size() < window_limit_) {
+        if (!walk_done_ && window_.size() < window_limit_) {
             const std::size_t room = window_limit_ - window_.size();
             lock.unlock();
-            const bool more = walk_some(room);
+            const bool more = walk_some(workers_.empty() ? room : std::min(room, walk_batch));
             lock.lock();
             walk_done_ = !more;
+            // The walk goes on while the first item is being read.
+            if (!walk_done_ && !window_.front().done && window_.size() < window_limit_)
+                continue;
         }
         wait_for(&lock, [this] { return !window_.empty() || walk_done_; });
         if (window_.empty() || !hand_on_head(&lock))
@@ -345,35 +347,6 @@ void ordered_scan::start_jobs()
         jobs_ready_ = true;
     }
     work_ready_.notify_all();
-}
-
-// A job with nothing to read walks on, while the window has room and no
-// other job walks: the walk needs no thread of its own to wake the jobs,
-// and the job that walks reads next what it walked. False when it may not.
-// Called and returns with *lock held.
-bool ordered_scan::walk_for_the_jobs(std::unique_lock<std::mutex> *lock)
-{
-    if (walking_ || walk_done_ || !has_room_for_a_batch())
-        return false;
-    walking_ = true;
-    const std::size_t room = window_limit_ - window_.size();
-    lock->unlock();
-    bool more = true;
-    try {
-        more = walk_some(std::min(room, walk_batch));
-    } catch (...) {
-        lock->lock();
-        walking_ = false;
-        walk_done_ = true;
-        throw;
-    }
-    lock->lock();
-    walking_ = false;
-    if (!more) {
-        walk_done_ = true;
-        head_moved_.notify_one();
-    }
-    return true;
 }
 
 // Walks up to most items into the window. False once the walk is over.
@@ -472,7 +445,7 @@ bool ordered_scan::hand_on_head(std::unique_lock<std::mutex> *lock)
         stretches_held_ -= left.stretches.size();
         window_.pop_front();
     }
-    if (has_room_for_a_batch() || counting_blocks_)
+    if (counting_blocks_)
         work_ready_.notify_one();
     return taken;
 }
@@ -552,6 +525,15 @@ bool ordered_scan::take_part(part *piece)
     return true;
 }
 
+// The next part, lock held, if it is a whole file and blocks are not
+// counted.
+bool ordered_scan::take_whole_file(part *piece)
+{
+    if (counting_blocks_ || parts_.empty() || !parts_.begin()->second.whole)
+        return false;
+    return take_part(piece);
+}
+
 // A stretch of a file whose blocks are counted is taken: the one after it
 // is next in line, and its blocks get a place unless they are dropped.
 // Lock held.
@@ -580,25 +562,21 @@ void ordered_scan::work()
 {
     try {
         std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
+        std::vector<part> taken;
+        std::vector<slot *> finished;
+        taken.reserve(most_files_a_take);
+        finished.reserve(most_files_a_take);
         std::unique_lock<std::mutex> lock(mutex_);
         // Nothing before every job is started: the jobs and the limits are
         // known then.
         work_ready_.wait(lock, [this] { return stopping_ || jobs_ready_; });
         for (;;) {
-            // The walk goes on before the jobs run out of files, not after.
-            if (parts_.size() < workers_.size() && walk_for_the_jobs(&lock))
-                continue;
             part piece{};
             const auto has_work = [&] {
                 return stopping_ || !listings_queued_.empty() || take_part(&piece);
             };
-            if (!has_work()) {
-                if (walk_for_the_jobs(&lock))
-                    continue;
-                work_ready_.wait(lock, [&] {
-                    return has_work() || (!walking_ && !walk_done_ && has_room_for_a_batch());
-                });
-            }
+            if (!has_work())
+                work_ready_.wait(lock, has_work);
             if (stopping_)
                 return;
             if (piece.owner == nullptr && listings_queued_.empty())
@@ -607,12 +585,29 @@ void ordered_scan::work()
                 list_for_the_walk(&lock);
                 continue;
             }
+            taken.clear();
+            taken.push_back(piece);
+            // While the others have files enough, more whole files at once.
+            const std::size_t share = parts_.size() / workers_.size();
+            while (taken.size() <= std::min(share, most_files_a_take - 1) &&
+                   take_whole_file(&piece))
+                taken.push_back(piece);
             // Each job woken wakes the next while work waits.
             const bool more = !parts_.empty() || !listings_queued_.empty();
             lock.unlock();
             if (more)
                 work_ready_.notify_one();
-            measure(piece, buffer.get(), &lock);
+            finished.clear();
+            for (const part &next : taken) {
+                measure(next, buffer.get(), &lock, &finished);
+                if (lock.owns_lock())
+                    lock.unlock();
+            }
+            lock.lock();
+            for (slot *done : finished) {
+                done->done = true;
+                head_moved(*done);
+            }
         }
     } catch (...) {
         // The part this job held is never done: the producer's thread
@@ -731,15 +726,17 @@ void ordered_scan::drop(std::uint64_t ticket)
 }
 
 // Reads one part into its file's table, first opening a file met in the
-// walk, and cutting it into parts if it is large. Returns with *lock held.
-void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock)
+// walk, and cutting it into parts if it is large. Returns with *lock held,
+// but for a whole file added to *finished, if given, to be marked done.
+void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock,
+                           std::vector<slot *> *finished)
 {
     slot &owner = *piece.owner;
     if (owner.item.directory) {
         const opening opened = open_walked_file(&owner.item);
         if (opened != opening::opened) {
             owner.skipped = opened == opening::skipped;
-            part_read(piece, occurrence_table{}, byte_sums{}, 0, true, lock);
+            part_read(piece, occurrence_table{}, byte_sums{}, 0, true, lock, finished);
             return;
         }
     }
@@ -779,7 +776,8 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
         if (owner.read_here && !stopped_)
             stopped_ = !sink_.blocks_ended();
     }
-    part_read(piece, part_counts, part_sums, error, piece.whole && reads_with_bytes <= 1, lock);
+    part_read(piece, part_counts, part_sums, error, piece.whole && reads_with_bytes <= 1, lock,
+              finished);
 }
 
 // Counts the part's bytes into *counts, and into *blocks when they are
@@ -868,7 +866,7 @@ part ordered_scan::first_part(slot &owner)
 // them on. Returns with *lock held.
 void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
                              const byte_sums &sums, int error, bool at_once,
-                             std::unique_lock<std::mutex> *lock)
+                             std::unique_lock<std::mutex> *lock, std::vector<slot *> *finished)
 {
     slot &owner = *piece.owner;
     const bool stretch_kept = counting_blocks_ && !owner.read_here;
@@ -907,6 +905,10 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
         owner.item.owned = false;
     }
     owner.result = entropy(&owner.table);
+    if (finished != nullptr && piece.whole && !stretch_kept) {
+        finished->push_back(&owner);
+        return;
+    }
     lock->lock();
     owner.done = true;
     head_moved(owner);
