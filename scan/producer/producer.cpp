@@ -44,11 +44,15 @@ constexpr std::size_t most_files_a_take = 8;
 // the narrowest integer its length allows.
 class stored_blocks {
 public:
-    explicit stored_blocks(std::int64_t block_size)
+    // Room for most blocks is taken at once: grown by doubling, each job's
+    // stretches left their smaller copies free in its own arena.
+    stored_blocks(std::int64_t block_size, std::size_t most)
         : count_size_(block_size <= UINT16_MAX   ? 2
                       : block_size <= UINT32_MAX ? 4
                                                  : 8)
     {
+        blocks_.reserve(most);
+        counts_.reserve(most * count_size_ * 256);
     }
 
     void add(const block &counted, std::int64_t base)
@@ -123,7 +127,7 @@ private:
 // A stretch of a file whose blocks are counted: read by one job, handed on
 // by the thread that runs the producer when its turn comes.
 struct stretch {
-    explicit stretch(std::int64_t block_size) : blocks(block_size) {}
+    stretch(std::int64_t block_size, std::size_t most) : blocks(block_size, most) {}
     bool done = false;
     int error = 0;
     stored_blocks blocks;
@@ -341,7 +345,7 @@ void ordered_scan::start_jobs()
         reserved_open_files + budget.directory_handles + 1 + 2 * budget.files_in_flight;
     const std::size_t spare = limit > taken ? limit - taken : 0;
     listing_limit_ = std::min({2 * workers_.size(), spare / 2, most_listings_ahead});
-    stretch_limit_ = 2 * workers_.size() + 2;
+    stretch_limit_ = workers_.size() + 2;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         jobs_ready_ = true;
@@ -555,7 +559,10 @@ void ordered_scan::next_stretch(part *piece)
 stretch *ordered_scan::keep_stretch(slot &owner, std::size_t number)
 {
     ++stretches_held_;
-    return &owner.stretches.try_emplace(number, options_.block_size).first->second;
+    return &owner.stretches
+                .try_emplace(number, options_.block_size,
+                             static_cast<std::size_t>(stretch_size_ / options_.block_size))
+                .first->second;
 }
 
 void ordered_scan::work()
