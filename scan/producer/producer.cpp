@@ -34,8 +34,6 @@ constexpr std::int64_t part_size = std::int64_t{4} << 20;
 constexpr std::int64_t most_blocks_a_stretch = 256;
 // The walk hands on this many items at a time, each batch one wake-up.
 constexpr std::size_t walk_batch = 128;
-// Listings made ahead of the walk, at most.
-constexpr std::size_t most_listings_ahead = 32;
 // Whole files a job takes at once, and marks done at once: one lock for
 // them all.
 constexpr std::size_t most_files_a_take = 8;
@@ -202,35 +200,20 @@ std::unique_ptr<unsigned char[]> zeroed_buffer()
     return std::make_unique<unsigned char[]>(read_buffer_size);
 }
 
-// A listing asked for ahead of the walk.
-struct listing_job {
-    enum class state { queued, running, done, abandoned };
-    listing_request request;
-    state now = state::queued;
-    directory_listing result;
-};
-
-class ordered_scan : private listing_prefetcher {
+class ordered_scan {
 public:
     ordered_scan(const producer_options &options, measurement_sink &sink)
         : options_(options), sink_(sink),
-          walk_(options.paths, options.recursive, options.one_file_system, this)
+          walk_(options.paths, options.recursive, options.one_file_system)
     {
     }
-    ~ordered_scan() override;
+    ~ordered_scan();
     ordered_scan(const ordered_scan &) = delete;
     ordered_scan &operator=(const ordered_scan &) = delete;
 
     void run();
 
 private:
-    // listing_prefetcher
-    bool has_room() override;
-    std::uint64_t request(listing_request request) override;
-    std::optional<directory_listing> take(std::uint64_t ticket) override;
-    void drop(std::uint64_t ticket) override;
-    bool withdraw(std::uint64_t ticket) override;
-
     void start_jobs();
     bool walk_some(std::size_t most);
     template <typename Ready> void wait_for(std::unique_lock<std::mutex> *lock, Ready ready);
@@ -239,7 +222,6 @@ private:
     bool hand_on(slot &done);
     void work();
     bool take_part(part *piece);
-    void list_for_the_walk(std::unique_lock<std::mutex> *lock);
     void measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock,
                  std::vector<slot *> *finished = nullptr);
     int read_part(const part &piece, unsigned char *buffer, occurrence_table *counts,
@@ -273,7 +255,6 @@ private:
     std::mutex mutex_;
     std::condition_variable work_ready_;
     std::condition_variable head_moved_; // the window's first item went on
-    std::condition_variable listing_done_;
     bool walk_done_ = false;
     std::uint64_t next_serial_ = 0;
     std::deque<slot> window_; // in order; references stay valid at both ends
@@ -283,11 +264,6 @@ private:
     // only those of the window's first item are taken.
     std::size_t stretches_held_ = 0;
     std::size_t stretch_limit_ = 0;
-    std::map<std::uint64_t, listing_job> listings_;
-    std::atomic<std::size_t> listings_held_{0}; // listings_.size(), read without the lock
-    std::deque<std::uint64_t> listings_queued_;
-    std::uint64_t next_ticket_ = 0;
-    std::size_t listing_limit_ = 0;
     bool stopping_ = false;
     std::exception_ptr job_failure_; // the first exception a job met
     std::vector<std::thread> workers_;
@@ -298,14 +274,12 @@ private:
 ordered_scan::~ordered_scan()
 {
     stop_threads();
-    walk_.stop_asking_ahead();
-    listings_.clear();
     for (slot &left : window_)
         if (left.item.owned)
             close_handle(left.item.file);
 }
 
-// This thread walks and hands on, in order, the jobs read and list ahead;
+// This thread walks and hands on, in order, the jobs read;
 // with no jobs it does everything in turn.
 void ordered_scan::run()
 {
@@ -336,15 +310,9 @@ void ordered_scan::start_jobs()
     if (workers_.empty())
         return;
     // Items in flight each hold an open file: the window stays within the
-    // limit of open files, beside the walk's own; the listings made ahead
-    // hold theirs and their parents', in what is left.
-    const std::size_t limit = open_file_limit();
-    const open_file_budget budget = split_open_files(limit);
+    // limit of open files, beside the walk's own.
+    const open_file_budget budget = split_open_files(open_file_limit());
     window_limit_ = std::min<std::size_t>(32 * workers_.size(), budget.files_in_flight);
-    const std::size_t taken =
-        reserved_open_files + budget.directory_handles + 1 + 2 * budget.files_in_flight;
-    const std::size_t spare = limit > taken ? limit - taken : 0;
-    listing_limit_ = std::min({2 * workers_.size(), spare / 2, most_listings_ahead});
     stretch_limit_ = workers_.size() + 2;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -579,19 +547,11 @@ void ordered_scan::work()
         work_ready_.wait(lock, [this] { return stopping_ || jobs_ready_; });
         for (;;) {
             part piece{};
-            const auto has_work = [&] {
-                return stopping_ || !listings_queued_.empty() || take_part(&piece);
-            };
+            const auto has_work = [&] { return stopping_ || take_part(&piece); };
             if (!has_work())
                 work_ready_.wait(lock, has_work);
             if (stopping_)
                 return;
-            if (piece.owner == nullptr && listings_queued_.empty())
-                continue;
-            if (piece.owner == nullptr) {
-                list_for_the_walk(&lock);
-                continue;
-            }
             taken.clear();
             taken.push_back(piece);
             // While the others have files enough, more whole files at once.
@@ -600,7 +560,7 @@ void ordered_scan::work()
                    take_whole_file(&piece))
                 taken.push_back(piece);
             // Each job woken wakes the next while work waits.
-            const bool more = !parts_.empty() || !listings_queued_.empty();
+            const bool more = !parts_.empty();
             lock.unlock();
             if (more)
                 work_ready_.notify_one();
@@ -623,112 +583,6 @@ void ordered_scan::work()
         if (!job_failure_)
             job_failure_ = std::current_exception();
         head_moved_.notify_one();
-        listing_done_.notify_all();
-    }
-}
-
-// Makes the first listing the walk asked for. Called and returns with
-// *lock held.
-void ordered_scan::list_for_the_walk(std::unique_lock<std::mutex> *lock)
-{
-    const std::uint64_t ticket = listings_queued_.front();
-    listings_queued_.pop_front();
-    listing_job &job = listings_.at(ticket);
-    job.now = listing_job::state::running;
-    listing_request request = job.request;
-    lock->unlock();
-    directory_listing listing = list_ahead(request);
-    request = {};
-    lock->lock();
-    const auto found = listings_.find(ticket);
-    if (found->second.now == listing_job::state::abandoned) {
-        listings_.erase(found);
-        listings_held_ = listings_.size();
-        lock->unlock();
-        listing = {}; // its handle closed outside the lock
-        lock->lock();
-        return;
-    }
-    found->second.result = std::move(listing);
-    found->second.now = listing_job::state::done;
-    listing_done_.notify_all();
-}
-
-bool ordered_scan::has_room()
-{
-    return listings_held_.load(std::memory_order_relaxed) < listing_limit_;
-}
-
-std::uint64_t ordered_scan::request(listing_request request)
-{
-    std::uint64_t ticket;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ticket = next_ticket_++;
-        listings_[ticket].request = std::move(request);
-        listings_queued_.push_back(ticket);
-        listings_held_ = listings_.size();
-    }
-    // No job is woken for it: the walk's next batch wakes one, and the walk
-    // makes a listing itself that no job has begun.
-    return ticket;
-}
-
-std::optional<directory_listing> ordered_scan::take(std::uint64_t ticket)
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    const auto found = listings_.find(ticket);
-    if (found == listings_.end())
-        return std::nullopt;
-    if (found->second.now == listing_job::state::queued) {
-        listings_queued_.erase(std::find(listings_queued_.begin(), listings_queued_.end(), ticket));
-        listings_.erase(found);
-        listings_held_ = listings_.size();
-        return std::nullopt;
-    }
-    listing_done_.wait(lock, [&] {
-        return stopping_ || job_failure_ || found->second.now == listing_job::state::done;
-    });
-    if (found->second.now != listing_job::state::done)
-        return std::nullopt;
-    directory_listing listing = std::move(found->second.result);
-    listings_.erase(found);
-    listings_held_ = listings_.size();
-    return listing;
-}
-
-bool ordered_scan::withdraw(std::uint64_t ticket)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = listings_.find(ticket);
-    if (found == listings_.end() || found->second.now != listing_job::state::queued)
-        return false;
-    listings_queued_.erase(std::find(listings_queued_.begin(), listings_queued_.end(), ticket));
-    listings_.erase(found);
-    listings_held_ = listings_.size();
-    return true;
-}
-
-void ordered_scan::drop(std::uint64_t ticket)
-{
-    directory_listing discarded; // closed outside the lock
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = listings_.find(ticket);
-    if (found == listings_.end())
-        return;
-    switch (found->second.now) {
-    case listing_job::state::queued:
-        listings_queued_.erase(std::find(listings_queued_.begin(), listings_queued_.end(), ticket));
-        listings_.erase(found);
-        listings_held_ = listings_.size();
-        break;
-    case listing_job::state::running:
-        found->second.now = listing_job::state::abandoned;
-        break;
-    default:
-        discarded = std::move(found->second.result);
-        listings_.erase(found);
-        listings_held_ = listings_.size();
     }
 }
 
@@ -941,7 +795,6 @@ void ordered_scan::stop_threads()
         stopping_ = true;
     }
     work_ready_.notify_all();
-    listing_done_.notify_all();
     for (std::thread &worker : workers_)
         worker.join();
     workers_.clear();

@@ -81,27 +81,11 @@ directory_listing open_and_list(const listing_request &request, Retry retry)
     return listing;
 }
 
-// The deepest levels whose directories are listed ahead.
-constexpr std::size_t levels_listed_ahead = 8;
-
 } // namespace
 
-directory_listing list_ahead(const listing_request &request)
-{
-    bool wants_room = false;
-    directory_listing listing = open_and_list(request, [&](auto open) {
-        const int error = open();
-        wants_room = wants_room || error == EMFILE;
-        return error;
-    });
-    listing.wants_room = wants_room;
-    return listing;
-}
-
-walker::walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system,
-               listing_prefetcher *prefetcher)
+walker::walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system)
     : paths_(paths), recursive_(recursive), one_file_system_(one_file_system),
-      prefetcher_(prefetcher), handles_kept_(split_open_files(open_file_limit()).directory_handles)
+      handles_kept_(split_open_files(open_file_limit()).directory_handles)
 {
 }
 
@@ -224,27 +208,15 @@ bool walker::start(const std::string &path, scan_item *item)
 }
 
 // Enters the directory at index of the top directory's entries, unless it
-// is not one (any more), or is left out; with its listing made ahead where
-// it was asked for.
+// is not one (any more), or is left out.
 bool walker::enter(std::size_t index, scan_item *item)
 {
-    directory &parent = stack_.back();
-    const std::string name = parent.entries[index].name;
-    std::optional<directory_listing> ahead;
-    if (!parent.tickets.empty() && parent.tickets.front().first == index) {
-        ahead = prefetcher_->take(parent.tickets.front().second);
-        parent.tickets.erase(parent.tickets.begin());
-        if (ahead && ahead->wants_room)
-            ahead.reset();
-    }
-    directory_listing listing = ahead ? std::move(*ahead) : list_here(name);
-    if (listing.open_error == ELOOP || listing.open_error == ENOTDIR || listing.left_out) {
-        ask_ahead();
+    const std::string name = stack_.back().entries[index].name;
+    directory_listing listing = list_here(name);
+    if (listing.open_error == ELOOP || listing.open_error == ENOTDIR || listing.left_out)
         return false;
-    }
     const int error = listing.open_error != 0 ? listing.open_error : listing.status_error;
     if (error != 0) {
-        ask_ahead();
         *item = failed(joined(path_, name), error);
         return true;
     }
@@ -280,63 +252,7 @@ bool walker::push(std::shared_ptr<const open_directory> opened, const file_statu
         pop();
         return true;
     }
-    ask_ahead();
     return false;
-}
-
-// Asks for the listings of the next directories the walk will enter, the
-// nearest first: those of the deepest level, then of each level above, up
-// to a few, so that a deep tree costs no more a step.
-void walker::ask_ahead()
-{
-    if (prefetcher_ == nullptr)
-        return;
-    const std::size_t shallowest =
-        stack_.size() > levels_listed_ahead ? stack_.size() - levels_listed_ahead : 0;
-    for (std::size_t level = stack_.size(); level-- > shallowest;) {
-        directory &here = stack_[level];
-        if (!here.handle)
-            continue;
-        here.ahead_from = std::max(here.ahead_from, here.next);
-        for (; here.ahead_from < here.entries.size(); ++here.ahead_from) {
-            const directory_entry &entry = here.entries[here.ahead_from];
-            if (entry.hint != entry_hint::directory)
-                continue;
-            if (!prefetcher_->has_room() && !withdraw_farthest(level))
-                return;
-            here.tickets.emplace_back(here.ahead_from,
-                                      prefetcher_->request({here.handle, entry.name, here.device,
-                                                            root_device_, one_file_system_}));
-        }
-    }
-}
-
-// Makes room for a listing at level by withdrawing the last one asked for
-// above it, which the walk needs later, if no job has begun it.
-bool walker::withdraw_farthest(std::size_t level)
-{
-    for (std::size_t above = 0; above < level; ++above) {
-        directory &farthest = stack_[above];
-        if (farthest.tickets.empty())
-            continue;
-        const auto [index, ticket] = farthest.tickets.back();
-        if (!prefetcher_->withdraw(ticket))
-            return false;
-        farthest.tickets.pop_back();
-        farthest.ahead_from = index;
-        return true;
-    }
-    return false;
-}
-
-void walker::stop_asking_ahead()
-{
-    for (directory &level : stack_) {
-        for (const auto &ticket : level.tickets)
-            prefetcher_->drop(ticket.second);
-        level.tickets.clear();
-    }
-    prefetcher_ = nullptr;
 }
 
 // Opens again, one name at a time from the nearest open ancestor, the
@@ -372,15 +288,10 @@ bool walker::reopen(scan_item *item)
 
 void walker::pop()
 {
-    const bool dropped = !stack_.back().tickets.empty();
-    for (const auto &ticket : stack_.back().tickets)
-        prefetcher_->drop(ticket.second);
     if (open_levels_.back() == stack_.size() - 1)
         open_levels_.pop_back();
     stack_.pop_back();
     path_.resize(stack_.empty() ? 0 : stack_.back().path_length);
-    if (dropped)
-        ask_ahead();
 }
 
 // Past the limit, one handle is closed among those above the deepest half:

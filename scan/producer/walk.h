@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,33 +66,9 @@ struct directory_listing {
     int status_error = 0;
     bool left_out = false;
     int list_error = 0;
-    bool wants_room = false; // an EMFILE met where no handle could be spared
     std::shared_ptr<const open_directory> handle;
     file_status status{};
     std::vector<directory_entry> entries;
-};
-
-// Opens and lists the directory of request, as a job does ahead of the
-// walk: a call that fails for want of a handle is not retried.
-directory_listing list_ahead(const listing_request &request);
-
-// Lists directories of the walk ahead of it, on other threads. The walk
-// asks for the next directories it will enter, and takes each listing when
-// it gets there.
-class listing_prefetcher {
-public:
-    virtual ~listing_prefetcher() = default;
-    // Whether one more listing may be asked for now.
-    virtual bool has_room() = 0;
-    // Asks for a listing; the ticket names it to take or drop.
-    virtual std::uint64_t request(listing_request request) = 0;
-    // The listing of ticket, waited for when under way; none when no job
-    // had begun it (none will now), or it wants a handle to be spared.
-    virtual std::optional<directory_listing> take(std::uint64_t ticket) = 0;
-    // The listing of ticket is not wanted any more.
-    virtual void drop(std::uint64_t ticket) = 0;
-    // Drops the listing of ticket if no job has begun it: false if one has.
-    virtual bool withdraw(std::uint64_t ticket) = 0;
 };
 
 // Opens the file of a walked item without following a link or waiting, and
@@ -111,19 +86,13 @@ public:
     // the way back up, from the nearest open one.
     static constexpr std::size_t open_directories = most_directory_handles;
 
-    // Directories are listed by prefetcher where given, ahead of the walk.
-    walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system,
-           listing_prefetcher *prefetcher = nullptr);
+    walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system);
     ~walker();
     walker(const walker &) = delete;
     walker &operator=(const walker &) = delete;
 
     // The next item, or false when there is none left.
     bool next(scan_item *item);
-
-    // Drops every listing asked for ahead, and asks for no more: before the
-    // prefetcher goes.
-    void stop_asking_ahead();
 
 private:
     struct directory {
@@ -134,9 +103,6 @@ private:
         std::uint64_t identity = 0;
         std::vector<directory_entry> entries; // sorted
         std::size_t next = 0;                 // the entry to take next
-        std::size_t ahead_from = 0;           // the first entry not yet asked to be listed ahead
-        // The entries asked to be listed ahead, in order, and their tickets.
-        std::vector<std::pair<std::size_t, std::uint64_t>> tickets = {};
     };
 
     bool start(const std::string &path, scan_item *item);
@@ -145,8 +111,6 @@ private:
     bool push(std::shared_ptr<const open_directory> opened, const file_status &status,
               std::string name, std::vector<directory_entry> entries, int list_error,
               scan_item *item);
-    void ask_ahead();
-    bool withdraw_farthest(std::size_t level);
     bool reopen(scan_item *item);
     void pop();
     void close_extra_handles();
@@ -157,7 +121,6 @@ private:
     std::size_t next_path_ = 0;
     bool recursive_;
     bool one_file_system_;
-    listing_prefetcher *prefetcher_;
     std::size_t handles_kept_; // open_directories or fewer, as the limit allows
     std::uint64_t root_device_ = 0;
     // The path of the top directory as shown, the starting path joined with
