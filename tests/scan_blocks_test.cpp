@@ -268,7 +268,7 @@ TEST_F(ScanBlocks, WritesTheSameBlocksForAnyNumberOfJobs)
     for (unsigned i = 0; i < 20; ++i)
         write(("tree/f" + std::to_string(i)).c_str(), random_bytes(1000 + 37 * i, 10 + i));
     write_sparse("tree/large", (std::size_t{21} << 20) + 12345, random_bytes(3 << 20, 9));
-    for (const char *view : {"--blocks=1000000", "--regions=7"}) {
+    for (const char *view : {"--blocks=1000000", "--regions=7", "--blocks=4K"}) {
         const outcome one = run({"entropy-scan", "-j", "1", view, "-r", "tree"});
         EXPECT_EQ(one.status, 0);
         EXPECT_NE(one.out.find("tree/large"), std::string::npos);

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -288,6 +293,86 @@ TEST_P(ScanOpenFileLimit, MeasuresEveryFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ScanOpenFileLimit, testing::Values("1", "4", "16"));
+
+// The program of that name on PATH, or "" when there is none.
+std::string on_path(const std::string &name)
+{
+    const char *path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string whole = folders.substr(start, end - start) + "/" + name;
+        if (end > start && access(whole.c_str(), X_OK) == 0)
+            return whole;
+        start = end + 1;
+    }
+    return "";
+}
+
+// The count of each call in the table that strace -c writes, by name.
+std::map<std::string, long> counted_calls(const std::string &table)
+{
+    std::map<std::string, long> calls;
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;)
+            fields.push_back(word);
+        if (fields.size() >= 5 && std::isdigit(static_cast<unsigned char>(fields[3][0])) &&
+            fields.back() != "total")
+            calls[fields.back()] = std::stol(fields[3]);
+    }
+    return calls;
+}
+
+// The calls to the system of a walk over 200 files in 20 folders, counted
+// by strace: each file opened, its status asked and closed once, and read
+// twice; no folder's descriptor copied, rewound or asked its flags to be
+// listed. Beside them, the start of the program and the reading of the
+// tree's own folder take a few.
+TEST_F(ScanPosix, MakesOneCallOfEachKindAFile)
+{
+    const std::string strace = on_path("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "strace is not installed";
+    if (under_emulator() || under_sanitizer())
+        GTEST_SKIP() << "an emulator's and the sanitizers' own calls are counted too";
+    make_directory("tree");
+    for (int folder = 0; folder < 20; ++folder) {
+        const std::string name = "tree/d" + std::to_string(folder);
+        make_directory(name.c_str());
+        for (int i = 0; i < 10; ++i)
+            write((name + "/f" + std::to_string(i)).c_str(), std::string(100, 'a') + "b");
+    }
+    const outcome traced = run_tool(
+        strace.c_str(),
+        {"strace", "-f", "-c", "-o", "calls", SCAN_PROGRAM, "-r", "-j", "4", "tree"}, dir_);
+    if (traced.status != 0 && traced.err.find("ptrace") != std::string::npos)
+        GTEST_SKIP() << "this process may not trace another: " << traced.err;
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    ASSERT_EQ(std::count(traced.out.begin(), traced.out.end(), '\n'), 200);
+    std::ifstream table_file(dir_ / "calls");
+    const std::map<std::string, long> calls =
+        counted_calls(std::string(std::istreambuf_iterator<char>(table_file), {}));
+    const auto count = [&](std::initializer_list<const char *> names) {
+        long sum = 0;
+        for (const char *name : names)
+            if (const auto found = calls.find(name); found != calls.end())
+                sum += found->second;
+        return sum;
+    };
+    const long files = 200;
+    const long folders = 21;
+    const long start_up = 12;
+    EXPECT_LE(count({"openat", "open"}), files + folders + start_up);
+    EXPECT_LE(count({"fstat", "newfstatat", "fstatat64", "fstat64", "statx"}),
+              files + folders + start_up);
+    EXPECT_LE(count({"read"}), 2 * files + start_up);
+    EXPECT_LE(count({"close"}), files + folders + start_up);
+    EXPECT_LE(count({"dup", "lseek", "_llseek", "fcntl", "fcntl64"}), start_up);
+}
 
 // Removes a tree too deep for paths, each pass the deepest levels that it
 // may hold open, one descriptor a level.

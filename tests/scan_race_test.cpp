@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -68,13 +69,20 @@ constexpr std::int64_t read_size = std::int64_t{128} << 10;
 // A file of 1 KiB is read whole, its end seen at the second read; one of
 // 32 MiB is cut into 8 parts of 256 reads in all, with jobs to share it.
 // Rewritten within one tick of a coarse clock, as on FAT, a file keeps its
-// time; behind a cache of attributes, its status keeps its size.
+// time; behind a cache of attributes, its status keeps its size. A file
+// whose bytes came in one read is one state of it, whatever a write does
+// after that read; one read in two is checked by its status again.
+constexpr std::int64_t two_reads = read_size + 1024;
+
 const change_case change_cases[] = {
     {"whole_file_unchanged", 1024, 1, {}, false},
-    {"whole_file_time_moved_1ns", 1024, 1, {{1, {.time_step = 1}}}, true},
-    {"whole_file_time_moved_1ns_after_its_end", 1024, 1, {{2, {.time_step = 1}}}, true},
+    {"file_read_at_once_time_moved_1ns_after_its_read", 1024, 1, {{1, {.time_step = 1}}}, false},
+    {"file_read_at_once_time_moved_1ns_after_its_end", 1024, 1, {{2, {.time_step = 1}}}, false},
     {"whole_file_grown_while_read", 1024, 1, {{1, {.growth = 256}}}, true},
-    {"whole_file_grown_after_its_end", 1024, 1, {{2, {.growth = 1}}}, true},
+    {"file_read_at_once_grown_after_its_end", 1024, 1, {{2, {.growth = 1}}}, false},
+    {"file_of_two_reads_time_moved_1ns", two_reads, 1, {{1, {.time_step = 1}}}, true},
+    {"file_of_two_reads_time_moved_1ns_after_its_end", two_reads, 1, {{3, {.time_step = 1}}}, true},
+    {"file_of_two_reads_grown_after_its_end", two_reads, 1, {{3, {.growth = 1}}}, true},
     {"whole_file_grown_while_its_status_lags",
      1024,
      1,
@@ -283,19 +291,113 @@ const mount_case mount_cases[] = {
 
 class MountPoint : public testing::TestWithParam<mount_case> {};
 
+// With jobs, the directories are listed ahead of the walk, by the jobs.
 TEST_P(MountPoint, IsCrossedUnlessAskedNotTo)
 {
     const mount_case &c = GetParam();
-    scan_settings settings = settings_for(c.paths, 1, true);
-    settings.one_file_system = c.one_file_system;
     scan_outcome expected{"", "", 0};
     for (const std::string &name : c.measured)
         expected.out += record(name, 256);
-    EXPECT_EQ(run_scripted_scan(mounted_trees(), settings), expected);
+    for (const unsigned jobs : {1U, 4U}) {
+        scan_settings settings = settings_for(c.paths, jobs, true);
+        settings.one_file_system = c.one_file_system;
+        EXPECT_EQ(run_scripted_scan(mounted_trees(), settings), expected) << jobs << " jobs";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MountPoint, testing::ValuesIn(mount_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
+
+// The calls a walk makes, by kind: each file opened, its status asked and
+// closed once, read twice (its bytes, then its end); each directory
+// opened, its status asked, listed and closed once, whether it is listed
+// by the walk or ahead of it by a job.
+class CallsOfAWalk : public testing::TestWithParam<unsigned> {};
+
+TEST_P(CallsOfAWalk, AreOneOfEachAFileAndADirectory)
+{
+    scripted_tree tree;
+    tree.add_directory("top");
+    scan_outcome expected{"", "", 0};
+    for (const std::string directory : {"top/a", "top/b", "top/b/c", "top/d"}) {
+        tree.add_directory(directory);
+        for (int i = 0; i < 5; ++i)
+            tree.add_file(directory + "/f" + std::to_string(i), 256);
+    }
+    // In byte order, "c" before "f0".
+    for (const std::string directory : {"top/a", "top/b/c", "top/b", "top/d"})
+        for (int i = 0; i < 5; ++i)
+            expected.out += record(directory + "/f" + std::to_string(i), 256);
+    std::vector<std::string> calls;
+    EXPECT_EQ(run_scripted_scan(tree, settings_for({"top"}, GetParam(), true), &calls), expected);
+    std::map<std::string, int> kinds;
+    for (const std::string &call : calls)
+        ++kinds[call.substr(0, call.find(' '))];
+    const int files = 20;
+    const int directories = 4;
+    const std::map<std::string, int> expected_kinds{
+        {"open_path", 1},
+        {"open_directory_entry", directories},
+        {"open_entry", files},
+        {"status", 1 + directories + files},
+        {"list", 1 + directories},
+        {"read", 2 * files},
+        {"close", 1 + directories + files},
+    };
+    EXPECT_EQ(kinds, expected_kinds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, CallsOfAWalk, testing::Values(1U, 4U));
+
+// A file's blocks read by several jobs, in stretches of 128 KiB that
+// return out of order, the fourth first, and the third failing: the blocks
+// of the first two are written, in order, then the failure, as with one
+// job reading them in turn.
+TEST(BlocksReadByJobs, AreWrittenInOrderUpToAFailure)
+{
+    const auto tree_of = [] {
+        scripted_tree tree;
+        tree.add_file("before", 5000);
+        tree.add_file("f", mebibyte);
+        tree.add_file("after", 5000);
+        tree.fail_reads("f", 2 * read_size, 3 * read_size, EIO);
+        return tree;
+    };
+    scan_settings settings = settings_for({"before", "f", "after"}, 1);
+    settings.block_size = 4096;
+    settings.block_records = true;
+    const scan_outcome one = run_scripted_scan(tree_of(), settings);
+    EXPECT_EQ(one.err, std::string("entropy-scan: f: ") + std::strerror(EIO) + "\n");
+    EXPECT_EQ(one.status, 1);
+    const std::size_t f_blocks = static_cast<std::size_t>(
+        std::count(one.out.begin(), one.out.end(), '\n') - 2 * (5000 / 4096 + 1));
+    EXPECT_EQ(f_blocks, static_cast<std::size_t>(2 * read_size / 4096));
+    scripted_tree reordered = tree_of();
+    reordered.order_reads("f", {3 * read_size, 0});
+    settings.jobs = 4;
+    EXPECT_EQ(run_scripted_scan(std::move(reordered), settings), one);
+}
+
+// A stretch near the start of a file of many more stretches than the jobs
+// keep ahead fails: the stretches after it are still read, to the end, and
+// the file's failure written after the blocks before it.
+TEST(BlocksReadByJobs, GoOnPastAFailureToTheEndOfALargeFile)
+{
+    const auto tree_of = [] {
+        scripted_tree tree;
+        tree.add_file("f", 8 * mebibyte);
+        tree.add_file("after", 5000);
+        tree.fail_reads("f", read_size, 2 * read_size, EIO);
+        return tree;
+    };
+    scan_settings settings = settings_for({"f", "after"}, 1);
+    settings.block_size = 4096;
+    settings.block_records = true;
+    const scan_outcome one = run_scripted_scan(tree_of(), settings);
+    EXPECT_EQ(one.err, std::string("entropy-scan: f: ") + std::strerror(EIO) + "\n");
+    settings.jobs = 4;
+    EXPECT_EQ(run_scripted_scan(tree_of(), settings), one);
+}
 
 // Each named file stays open from the walk until it is measured: with
 // many jobs, the files in flight must still leave room under the usual

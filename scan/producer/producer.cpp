@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 #include "open_file_budget.h"
 #include "unchanged.h"
@@ -26,23 +29,136 @@ constexpr std::size_t read_buffer_size = std::size_t{128} << 10;
 // read at once, each of part_size bytes but the last.
 constexpr std::int64_t split_size = std::int64_t{16} << 20;
 constexpr std::int64_t part_size = std::int64_t{4} << 20;
+// When blocks are counted, a file is read in stretches of whole blocks,
+// about a read buffer each and at most this many blocks, which wait in
+// memory for their turn.
+constexpr std::int64_t most_blocks_a_stretch = 256;
+// The walk hands on this many items at a time, each batch one wake-up.
+constexpr std::size_t walk_batch = 128;
+// Whole files a job takes at once, and marks done at once: one lock for
+// them all.
+constexpr std::size_t most_files_a_take = 8;
+
+// The blocks of a stretch, kept until their turn: each block's counts in
+// the narrowest integer its length allows.
+class stored_blocks {
+public:
+    // Room for most blocks is taken at once: grown by doubling, each job's
+    // stretches left their smaller copies free in its own arena.
+    stored_blocks(std::int64_t block_size, std::size_t most)
+        : count_size_(block_size <= UINT16_MAX   ? 2
+                      : block_size <= UINT32_MAX ? 4
+                                                 : 8)
+    {
+        blocks_.reserve(most);
+        counts_.reserve(most * count_size_ * 256);
+    }
+
+    void add(const block &counted, std::int64_t base)
+    {
+        blocks_.push_back({base + counted.offset, counted.length, counted.bits_per_byte});
+        const std::size_t at = counts_.size();
+        counts_.resize(at + count_size_ * 256);
+        for (std::size_t value = 0; value < 256; ++value)
+            store((*counted.table)[value], &counts_[at + value * count_size_]);
+        if (counted.sums->wanted() != no_sums)
+            sums_.push_back(*counted.sums);
+    }
+
+    std::size_t size() const { return blocks_.size(); }
+
+    // The i-th block, its table written to *table.
+    block at(std::size_t i, occurrence_table *table) const
+    {
+        const unsigned char *counts = &counts_[i * count_size_ * 256];
+        for (std::size_t value = 0; value < 256; ++value)
+            (*table)[value] = load(counts + value * count_size_);
+        const kept &here = blocks_[i];
+        return {here.offset, here.length, table, here.bits_per_byte,
+                sums_.empty() ? &no_sums_ : &sums_[i]};
+    }
+
+private:
+    struct kept {
+        std::int64_t offset;
+        std::int64_t length;
+        float bits_per_byte;
+    };
+
+    void store(std::int64_t count, unsigned char *to) const
+    {
+        const auto wide = static_cast<std::uint64_t>(count);
+        if (count_size_ == 2) {
+            const auto narrow = static_cast<std::uint16_t>(wide);
+            std::memcpy(to, &narrow, sizeof narrow);
+        } else if (count_size_ == 4) {
+            const auto narrow = static_cast<std::uint32_t>(wide);
+            std::memcpy(to, &narrow, sizeof narrow);
+        } else {
+            std::memcpy(to, &wide, sizeof wide);
+        }
+    }
+
+    std::int64_t load(const unsigned char *from) const
+    {
+        if (count_size_ == 2) {
+            std::uint16_t narrow;
+            std::memcpy(&narrow, from, sizeof narrow);
+            return narrow;
+        }
+        if (count_size_ == 4) {
+            std::uint32_t narrow;
+            std::memcpy(&narrow, from, sizeof narrow);
+            return narrow;
+        }
+        std::uint64_t wide;
+        std::memcpy(&wide, from, sizeof wide);
+        return static_cast<std::int64_t>(wide);
+    }
+
+    std::size_t count_size_;
+    std::vector<kept> blocks_;
+    std::vector<unsigned char> counts_;
+    std::vector<byte_sums> sums_;
+    byte_sums no_sums_;
+};
+
+// A stretch of a file whose blocks are counted: read by one job, handed on
+// by the thread that runs the producer when its turn comes.
+struct stretch {
+    stretch(std::int64_t block_size, std::size_t most) : blocks(block_size, most) {}
+    bool done = false;
+    int error = 0;
+    stored_blocks blocks;
+};
 
 struct slot {
+    std::uint64_t serial = 0; // its place in the walk
     scan_item item;
     occurrence_table table{};
     entropy_result result{};
     bool split = false;
     bool read_here = false; // by the thread that runs the producer, in its turn
     bool skipped = false;   // not a regular file after all: nothing to hand on
+    bool sorted = false;    // opened and cut into stretches, or failed, when blocks are counted
     int parts_left = 0;
     int error = 0;
     std::int64_t error_offset = 0; // of the part whose error is kept: the first
+    bool read_at_once = false;     // its bytes came in one read
     bool done = false;
     // The sums of the parts read so far, joined in offset order up to
     // joined_end; the parts read beyond it wait for those before.
     byte_sums sums;
     std::int64_t joined_end = 0;
     std::map<std::int64_t, std::pair<std::int64_t, byte_sums>> parts_ahead;
+    // When blocks are counted: one for the whole file, or one a part.
+    // When blocks are counted: the file's stretch_count stretches, those
+    // taken and not yet handed on kept by number, so that a file of any size
+    // keeps a few.
+    std::map<std::size_t, stretch> stretches;
+    std::size_t stretch_count = 0;
+    std::size_t stretches_handed = 0;
+    bool blocks_dropped = false; // none handed on any more: a stretch failed, or the sink stopped
 
     // The bytes of the range that a regular file holds, as its size says.
     std::int64_t known_size(const byte_range &range) const
@@ -52,13 +168,16 @@ struct slot {
 };
 
 // A stretch of one file: from offset, length bytes, or when whole from
-// offset to end-of-file. A whole part at 0 is read by plain reads, which a
-// file that cannot be read at an offset takes, its range's offset skipped.
+// offset to end-of-file; its blocks kept in the file's stretch of that
+// number. A whole part at 0 is read by plain reads, which a file that
+// cannot be read at an offset takes, its range's offset skipped.
 struct part {
     slot *owner;
     std::int64_t offset;
     std::int64_t length;
     bool whole;
+    std::size_t stretch;
+    struct stretch *kept = nullptr; // where its blocks go, when they are handed on
 };
 
 // Joins the part's sums to its file's, and those of the parts after it
@@ -121,157 +240,251 @@ public:
 
 private:
     void start_jobs();
-    void fill_window();
-    void wait_for_head(std::unique_lock<std::mutex> *lock, unsigned char *buffer);
-    bool hand_on_done();
+    bool walk_some(std::size_t most);
+    template <typename Ready> void wait_for(std::unique_lock<std::mutex> *lock, Ready ready);
+    bool hand_on_head(std::unique_lock<std::mutex> *lock);
+    void hand_on_blocks(slot &head, std::unique_lock<std::mutex> *lock);
     bool hand_on(slot &done);
     void work();
-    void measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock);
+    bool take_part(part *piece);
+    void measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock,
+                 std::vector<slot *> *finished = nullptr);
     int read_part(const part &piece, unsigned char *buffer, occurrence_table *counts,
-                  byte_sums *sums, std::optional<block_splitter> *blocks);
+                  byte_sums *sums, std::optional<block_splitter> *blocks, int *reads_with_bytes);
     part first_part(slot &owner);
     void part_read(const part &piece, const occurrence_table &counts, const byte_sums &sums,
-                   int error, std::unique_lock<std::mutex> *lock);
+                   int error, bool at_once, std::unique_lock<std::mutex> *lock,
+                   std::vector<slot *> *finished);
+    bool take_whole_file(part *piece);
+    void head_moved(const slot &owner);
+    void next_stretch(part *piece);
+    stretch *keep_stretch(slot &owner, std::size_t number);
     void show_bytes_read();
-    void stop_workers();
+    void stop_threads();
 
     const producer_options &options_;
     measurement_sink &sink_;
     walker walk_;
-    bool walk_done_ = false;
-    bool stopped_ = false; // the sink took no more
+    std::atomic<bool> stopped_{false}; // the sink took no more
     std::atomic<std::int64_t> bytes_done_{0};
-    // Blocks are counted by this thread as it reads each file in its turn.
     const bool counting_blocks_ = options_.block_size != 0;
+    // Blocks are read in stretches of this many bytes, whole blocks.
+    const std::int64_t stretch_size_ =
+        counting_blocks_ ? std::clamp<std::int64_t>(static_cast<std::int64_t>(read_buffer_size) /
+                                                        options_.block_size,
+                                                    1, most_blocks_a_stretch) *
+                               options_.block_size
+                         : 0;
+    std::unique_ptr<unsigned char[]> buffer_ = zeroed_buffer(); // of the thread that runs run()
 
     std::mutex mutex_;
     std::condition_variable work_ready_;
-    std::condition_variable slot_done_;
+    std::condition_variable head_moved_; // the window's first item went on
+    bool walk_done_ = false;
+    std::uint64_t next_serial_ = 0;
     std::deque<slot> window_; // in order; references stay valid at both ends
-    std::deque<part> parts_;
-    std::size_t window_limit_ = 1; // items in flight at most
+    std::map<std::pair<std::uint64_t, std::int64_t>, part> parts_; // by file, then offset
+    std::size_t window_limit_ = 1;                                 // items in flight at most
+    // Stretches taken by the jobs and not yet handed on: beyond the limit,
+    // only those of the window's first item are taken.
+    std::size_t stretches_held_ = 0;
+    std::size_t stretch_limit_ = 0;
     bool stopping_ = false;
     std::exception_ptr job_failure_; // the first exception a job met
     std::vector<std::thread> workers_;
+    bool jobs_ready_ = false;                               // the jobs and the limits above are set
     std::thread::id producer_ = std::this_thread::get_id(); // the one to call the sink
 };
 
 ordered_scan::~ordered_scan()
 {
-    stop_workers();
+    stop_threads();
     for (slot &left : window_)
         if (left.item.owned)
             close_handle(left.item.file);
 }
 
+// This thread walks and hands on, in order, the jobs read;
+// with no jobs it does everything in turn.
 void ordered_scan::run()
 {
     start_jobs();
-    std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
-    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
-    while (!stopped_) {
-        fill_window();
-        if (window_.empty())
-            break;
-        wait_for_head(&lock, buffer.get());
-        lock.unlock();
-        stopped_ = !hand_on_done();
-        show_bytes_read();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (!walk_done_ && window_.size() < window_limit_) {
+            const std::size_t room = window_limit_ - window_.size();
+            lock.unlock();
+            const bool more = walk_some(workers_.empty() ? room : std::min(room, walk_batch));
+            lock.lock();
+            walk_done_ = !more;
+            // The walk goes on while the first item is being read.
+            if (!walk_done_ && !window_.front().done && window_.size() < window_limit_)
+                continue;
+        }
+        wait_for(&lock, [this] { return !window_.empty() || walk_done_; });
+        if (window_.empty() || !hand_on_head(&lock))
+            return;
     }
 }
 
-// One job reads each file as its turn comes; more read ahead, beside this
-// thread.
 void ordered_scan::start_jobs()
 {
-    const unsigned jobs = counting_blocks_ ? 1 : options_.jobs;
-    if (jobs > 1)
+    if (options_.jobs > 1)
         workers_ = start_workers(
-            jobs, [this] { work(); }, options_.start_thread);
+            options_.jobs, [this] { work(); }, options_.start_thread);
+    if (workers_.empty())
+        return;
     // Items in flight each hold an open file: the window stays within the
     // limit of open files, beside the walk's own.
-    const std::size_t most_in_flight = split_open_files(open_file_limit()).files_in_flight;
-    window_limit_ =
-        workers_.empty() ? 1 : std::min<std::size_t>(8 * workers_.size(), most_in_flight);
+    const open_file_budget budget = split_open_files(open_file_limit());
+    window_limit_ = std::min<std::size_t>(32 * workers_.size(), budget.files_in_flight);
+    stretch_limit_ = workers_.size() + 2;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_ready_ = true;
+    }
+    work_ready_.notify_all();
 }
 
-// Walks on until the window is full, then hands out the files to read all
-// at once, not one by one, each a wake-up. Only this thread adds to the
-// window or takes from it, so its size can be read without the lock.
-void ordered_scan::fill_window()
+// Walks up to most items into the window. False once the walk is over.
+bool ordered_scan::walk_some(std::size_t most)
 {
     std::vector<scan_item> walked;
-    while (!walk_done_ && window_.size() + walked.size() < window_limit_) {
+    bool more = true;
+    while (walked.size() < most) {
         scan_item item;
-        if (walk_.next(&item))
-            walked.push_back(std::move(item));
-        else
-            walk_done_ = true;
+        more = walk_.next(&item);
+        if (!more)
+            break;
+        walked.push_back(std::move(item));
     }
     if (walked.empty())
-        return;
+        return more;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (scan_item &item : walked) {
             slot &added = window_.emplace_back();
+            added.serial = next_serial_++;
             added.item = std::move(item);
             added.parts_left = 1;
+            const bool to_open = added.item.error == 0;
             // The standard input, whose position every "-" shares, is read
-            // in its turn by this thread.
-            added.read_here = added.item.error == 0 && !added.item.owned && !added.item.directory;
-            if (added.item.error != 0)
+            // in its turn by this thread; so is any file of no known size
+            // whose blocks are counted, as a FIFO, whose blocks may never end.
+            added.read_here = to_open && added.item.directory == nullptr &&
+                              (!added.item.owned || (counting_blocks_ && !added.item.sized));
+            if (!to_open)
                 added.done = true;
             else if (!added.read_here)
-                parts_.push_back({&added, 0, 0, true});
+                parts_.emplace(std::make_pair(added.serial, std::int64_t{0}),
+                               part{&added, 0, 0, true, 0, nullptr});
         }
+        if (window_.size() == walked.size())
+            head_moved_.notify_one();
     }
     work_ready_.notify_one();
+    return more;
 }
 
-// Rather than wait for the jobs, this thread reads what is left of the
-// window's first item; with one job it reads everything. Returns with
-// *lock held, the first item done.
-void ordered_scan::wait_for_head(std::unique_lock<std::mutex> *lock, unsigned char *buffer)
+// Waits until ready holds, lock held. With no jobs this thread reads the
+// parts itself; a job's exception is thrown here.
+template <typename Ready>
+void ordered_scan::wait_for(std::unique_lock<std::mutex> *lock, Ready ready)
 {
-    slot &head = window_.front();
-    if (head.read_here && !head.done)
-        measure({&head, 0, 0, true}, buffer, lock);
-    else
-        lock->lock();
-    while (!head.done) {
+    while (!ready()) {
         if (job_failure_)
             std::rethrow_exception(job_failure_);
-        if (!parts_.empty()) {
-            const part piece = parts_.front();
-            parts_.pop_front();
+        part piece{};
+        if (workers_.empty() && take_part(&piece)) {
             lock->unlock();
-            measure(piece, buffer, lock);
-        } else {
-            slot_done_.wait_for(*lock, std::chrono::milliseconds(250));
+            measure(piece, buffer_.get(), lock);
+            continue;
+        }
+        if (head_moved_.wait_for(*lock, std::chrono::milliseconds(250)) ==
+            std::cv_status::timeout) {
+            lock->unlock();
             show_bytes_read();
+            lock->lock();
         }
     }
 }
 
-// Every item read in a row leaves now, and the walk goes on once half the
-// window is free, not after each item. False when the sink took no more.
-bool ordered_scan::hand_on_done()
+// Hands on the window's first item, and every one read after it in a row,
+// but one at a time when blocks are counted. False when the sink took no
+// more. Called and returns with *lock held.
+bool ordered_scan::hand_on_head(std::unique_lock<std::mutex> *lock)
 {
-    std::size_t ready = 0;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        while (ready < window_.size() && window_[ready].done)
-            ++ready;
+    slot &head = window_.front();
+    if (head.read_here && !head.done) {
+        lock->unlock();
+        measure({&head, 0, 0, true, 0, nullptr}, buffer_.get(), lock);
+    } else if (counting_blocks_ && !head.read_here && head.item.error == 0) {
+        wait_for(lock, [&] { return head.sorted; });
+        if (head.stretch_count != 0)
+            hand_on_blocks(head, lock);
     }
-    if (!walk_done_)
-        ready = std::min(ready, std::max<std::size_t>(1, window_limit_ / 2));
+    wait_for(lock, [&] { return head.done; });
+    std::vector<slot *> ready;
+    for (slot &next : window_) {
+        if (!next.done || (counting_blocks_ && !ready.empty()))
+            break;
+        ready.push_back(&next);
+    }
+    lock->unlock();
     bool taken = true;
     std::size_t finished = 0;
-    while (taken && finished < ready)
-        taken = hand_on(window_[finished++]);
-    std::lock_guard<std::mutex> lock(mutex_);
-    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(finished));
+    while (taken && finished < ready.size())
+        taken = hand_on(*ready[finished++]);
+    show_bytes_read();
+    lock->lock();
+    for (std::size_t i = 0; i < finished; ++i) {
+        const slot &left = window_.front();
+        stretches_held_ -= left.stretches.size();
+        window_.pop_front();
+    }
+    if (counting_blocks_)
+        work_ready_.notify_one();
     return taken;
+}
+
+// Hands on the blocks of the window's first item, each stretch once read,
+// and frees it. Called and returns with *lock held.
+void ordered_scan::hand_on_blocks(slot &head, std::unique_lock<std::mutex> *lock)
+{
+    lock->unlock();
+    stopped_ = stopped_ || !sink_.file_started({head.item.name, head.known_size(options_.range),
+                                                options_.range.offset});
+    lock->lock();
+    occurrence_table table{};
+    bool whole = true;
+    for (std::size_t number = 0; whole && number < head.stretch_count; ++number) {
+        stretch *next = nullptr;
+        wait_for(lock, [&] {
+            const auto found = head.stretches.find(number);
+            if (found == head.stretches.end() || !found->second.done)
+                return false;
+            next = &found->second;
+            return true;
+        });
+        lock->unlock();
+        for (std::size_t i = 0; i < next->blocks.size() && !stopped_; ++i)
+            stopped_ = !sink_.block_counted(next->blocks.at(i, &table));
+        whole = next->error == 0 && !stopped_;
+        lock->lock();
+        head.stretches.erase(number);
+        --stretches_held_;
+        ++head.stretches_handed;
+        work_ready_.notify_one();
+    }
+    if (!whole) {
+        // The stretches left are still read, to close the file, but kept no more.
+        head.blocks_dropped = true;
+        work_ready_.notify_all();
+        return;
+    }
+    lock->unlock();
+    stopped_ = !sink_.blocks_ended();
+    lock->lock();
 }
 
 bool ordered_scan::hand_on(slot &done)
@@ -287,24 +500,108 @@ bool ordered_scan::hand_on(slot &done)
         {done.item.name, done.known_size(options_.range), done.table, done.result, done.sums});
 }
 
+// The next part a job may take, lock held: the first in order, unless its
+// blocks would wait behind too many others, so that the blocks kept stay
+// few however large the file.
+bool ordered_scan::take_part(part *piece)
+{
+    if (parts_.empty())
+        return false;
+    const auto first = parts_.begin();
+    const part &next = first->second;
+    // The first item's stretches are taken a few ahead of the one handed
+    // on next, whatever the others hold, so that it never waits for them.
+    if (counting_blocks_ && !workers_.empty() && !next.owner->blocks_dropped &&
+        !(next.owner == &window_.front()
+              ? next.stretch < next.owner->stretches_handed + stretch_limit_
+              : stretches_held_ < stretch_limit_))
+        return false;
+    *piece = first->second;
+    parts_.erase(first);
+    if (counting_blocks_ && !piece->whole)
+        next_stretch(piece);
+    return true;
+}
+
+// The next part, lock held, if it is a whole file and blocks are not
+// counted.
+bool ordered_scan::take_whole_file(part *piece)
+{
+    if (counting_blocks_ || parts_.empty() || !parts_.begin()->second.whole)
+        return false;
+    return take_part(piece);
+}
+
+// A stretch of a file whose blocks are counted is taken: the one after it
+// is next in line, and its blocks get a place unless they are dropped.
+// Lock held.
+void ordered_scan::next_stretch(part *piece)
+{
+    slot &owner = *piece->owner;
+    const std::size_t after = piece->stretch + 1;
+    if (after < owner.stretch_count) {
+        const std::int64_t start = options_.range.offset;
+        const std::int64_t offset = start + static_cast<std::int64_t>(after) * stretch_size_;
+        const std::int64_t end = start + options_.range.within(owner.item.status.size);
+        parts_.emplace(
+            std::make_pair(owner.serial, offset),
+            part{&owner, offset, std::min(stretch_size_, end - offset), false, after, nullptr});
+    }
+    if (!owner.blocks_dropped)
+        piece->kept = keep_stretch(owner, piece->stretch);
+}
+
+stretch *ordered_scan::keep_stretch(slot &owner, std::size_t number)
+{
+    ++stretches_held_;
+    return &owner.stretches
+                .try_emplace(number, options_.block_size,
+                             static_cast<std::size_t>(stretch_size_ / options_.block_size))
+                .first->second;
+}
+
 void ordered_scan::work()
 {
     try {
         std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
+        std::vector<part> taken;
+        std::vector<slot *> finished;
+        taken.reserve(most_files_a_take);
+        finished.reserve(most_files_a_take);
         std::unique_lock<std::mutex> lock(mutex_);
+        // Nothing before every job is started: the jobs and the limits are
+        // known then.
+        work_ready_.wait(lock, [this] { return stopping_ || jobs_ready_; });
         for (;;) {
-            work_ready_.wait(lock, [this] { return stopping_ || !parts_.empty(); });
+            part piece{};
+            const auto has_work = [&] { return stopping_ || take_part(&piece); };
+            if (!has_work())
+                work_ready_.wait(lock, has_work);
             if (stopping_)
                 return;
-            const part piece = parts_.front();
-            parts_.pop_front();
-            // Each job woken wakes the next while parts wait: the producer's
-            // thread, that walks, wakes only one.
+            taken.clear();
+            taken.push_back(piece);
+            // While the others have files enough, more whole files at once.
+            const std::size_t share = parts_.size() / workers_.size();
+            while (taken.size() <= std::min(share, most_files_a_take - 1) &&
+                   take_whole_file(&piece))
+                taken.push_back(piece);
+            // Each job woken wakes the next while work waits.
             const bool more = !parts_.empty();
             lock.unlock();
             if (more)
                 work_ready_.notify_one();
-            measure(piece, buffer.get(), &lock);
+            finished.clear();
+            for (const part &next : taken) {
+                measure(next, buffer.get(), &lock, &finished);
+                if (lock.owns_lock())
+                    lock.unlock();
+            }
+            lock.lock();
+            for (slot *done : finished) {
+                done->done = true;
+                head_moved(*done);
+            }
         }
     } catch (...) {
         // The part this job held is never done: the producer's thread
@@ -312,29 +609,35 @@ void ordered_scan::work()
         std::lock_guard<std::mutex> lock(mutex_);
         if (!job_failure_)
             job_failure_ = std::current_exception();
-        slot_done_.notify_one();
+        head_moved_.notify_one();
     }
 }
 
 // Reads one part into its file's table, first opening a file met in the
-// walk, and cutting it into parts if it is large. Returns with *lock held.
-void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock)
+// walk, and cutting it into parts if it is large. Returns with *lock held,
+// but for a whole file added to *finished, if given, to be marked done.
+void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock,
+                           std::vector<slot *> *finished)
 {
     slot &owner = *piece.owner;
     if (owner.item.directory) {
         const opening opened = open_walked_file(&owner.item);
         if (opened != opening::opened) {
             owner.skipped = opened == opening::skipped;
-            part_read(piece, occurrence_table{}, byte_sums{}, 0, lock);
+            part_read(piece, occurrence_table{}, byte_sums{}, 0, true, lock, finished);
             return;
         }
     }
-    if (piece.whole && owner.item.sized)
+    if (piece.whole && !owner.read_here)
         piece = first_part(owner);
+    else if (!piece.whole && piece.offset != 0 && !counting_blocks_)
+        expect_reading(owner.item.file, piece.offset, piece.length);
     std::optional<block_splitter> blocks;
-    if (counting_blocks_) {
-        stopped_ = !sink_.file_started(
-            {owner.item.name, owner.known_size(options_.range), options_.range.offset});
+    if (counting_blocks_ && owner.read_here) {
+        // Its blocks go straight to the sink: this thread reads it in its turn.
+        stopped_ =
+            stopped_ || !sink_.file_started({owner.item.name, owner.known_size(options_.range),
+                                             options_.range.offset});
         blocks.emplace(
             options_.block_size,
             [this](const block &counted) {
@@ -342,6 +645,12 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
                     stopped_ = !sink_.block_counted(counted);
             },
             options_.sums, options_.range.offset);
+    } else if (piece.kept != nullptr) {
+        stored_blocks *kept = &piece.kept->blocks;
+        blocks.emplace(
+            options_.block_size,
+            [kept, base = piece.offset](const block &counted) { kept->add(counted, base); },
+            options_.sums);
     }
     // A whole file is its only part: its counts go straight to its table,
     // which no other thread touches before it is done. The groups of pi
@@ -351,20 +660,23 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
                         piece.offset - (owner.item.sized ? options_.range.offset : 0));
     if (piece.whole)
         owner.sums = part_sums;
+    int reads_with_bytes = 0;
     const int error = read_part(piece, buffer, piece.whole ? &owner.table : &part_counts,
-                                piece.whole ? &owner.sums : &part_sums, &blocks);
+                                piece.whole ? &owner.sums : &part_sums, &blocks, &reads_with_bytes);
     if (blocks && error == 0 && !stopped_) {
         blocks->finish();
-        if (!stopped_)
+        if (owner.read_here && !stopped_)
             stopped_ = !sink_.blocks_ended();
     }
-    part_read(piece, part_counts, part_sums, error, lock);
+    part_read(piece, part_counts, part_sums, error, piece.whole && reads_with_bytes <= 1, lock,
+              finished);
 }
 
 // Counts the part's bytes into *counts, and into *blocks when they are
 // counted, until the sink takes no more. Returns the error that ended it.
 int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence_table *counts,
-                            byte_sums *sums, std::optional<block_splitter> *blocks)
+                            byte_sums *sums, std::optional<block_splitter> *blocks,
+                            int *reads_with_bytes)
 {
     const system_handle file = piece.owner->item.file;
     // A regular file read whole reads on past the range's length, so that
@@ -393,6 +705,7 @@ int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence
             return error;
         if (length == 0)
             return piece.whole ? 0 : file_changed;
+        ++*reads_with_bytes;
         add_occurrences(buffer, length, counts);
         sums->add(buffer, length);
         if (*blocks) {
@@ -410,29 +723,52 @@ int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence
 // The range of a regular file: read to its end when it reaches the end,
 // else bounded. More than split_size bytes, with jobs to share them, are
 // cut into parts, the first read at once, the others next in line for the
-// jobs.
+// jobs; when blocks are counted, a range larger than a stretch is, the
+// parts each a stretch. The system is told what is coming of a range
+// larger than a read.
 part ordered_scan::first_part(slot &owner)
 {
-    const std::int64_t start = options_.range.offset;
-    const std::int64_t measured = options_.range.within(owner.item.status.size);
-    const std::int64_t end = start + measured;
+    const bool sized = owner.item.sized;
+    const std::int64_t start = sized ? options_.range.offset : 0;
+    const std::int64_t measured = sized ? options_.range.within(owner.item.status.size) : 0;
+    const bool to_end = !sized || start + measured >= owner.item.status.size;
     owner.joined_end = start;
-    if (workers_.empty() || measured <= split_size) {
-        if (end >= owner.item.status.size)
-            return {&owner, start, 0, true};
-        return {&owner, start, measured, false};
+    const std::int64_t cut = counting_blocks_ ? stretch_size_ : part_size;
+    const bool split =
+        sized && (counting_blocks_ ? measured > cut : !workers_.empty() && measured > split_size);
+    if (measured > static_cast<std::int64_t>(read_buffer_size))
+        expect_reading(owner.item.file, start, split && !counting_blocks_ ? cut : 0);
+    const part unsplit{&owner, start, to_end ? 0 : measured, to_end, 0, nullptr};
+    if (!split && !counting_blocks_)
+        return unsplit;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (counting_blocks_) {
+        owner.sorted = true;
+        head_moved(owner);
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        owner.split = true;
-        const std::int64_t last = start + (measured - 1) / part_size * part_size;
-        for (std::int64_t offset = last; offset > start; offset -= part_size) {
-            parts_.push_front({&owner, offset, std::min(part_size, end - offset), false});
-            ++owner.parts_left;
-        }
+    if (!split) {
+        owner.stretch_count = 1;
+        part whole = unsplit;
+        whole.kept = keep_stretch(owner, 0);
+        return whole;
     }
+    owner.split = true;
+    const std::int64_t count = (measured + cut - 1) / cut;
+    owner.parts_left = static_cast<int>(count);
+    part first{&owner, start, std::min(cut, measured), false, 0, nullptr};
+    if (counting_blocks_) {
+        // The stretches are put in line one at a time, as each is taken.
+        owner.stretch_count = static_cast<std::size_t>(count);
+        next_stretch(&first);
+        work_ready_.notify_one();
+        return first;
+    }
+    for (std::int64_t i = 1; i < count; ++i)
+        parts_.emplace(std::make_pair(owner.serial, start + i * cut),
+                       part{&owner, start + i * cut, std::min(cut, measured - i * cut), false,
+                            static_cast<std::size_t>(i), nullptr});
     work_ready_.notify_all();
-    return {&owner, start, std::min(part_size, measured), false};
+    return first;
 }
 
 // Adds a part's counts to its file's; the first error in the file, by
@@ -440,13 +776,29 @@ part ordered_scan::first_part(slot &owner)
 // file and works out its figures, so that the producer's thread only hands
 // them on. Returns with *lock held.
 void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
-                             const byte_sums &sums, int error, std::unique_lock<std::mutex> *lock)
+                             const byte_sums &sums, int error, bool at_once,
+                             std::unique_lock<std::mutex> *lock, std::vector<slot *> *finished)
 {
     slot &owner = *piece.owner;
-    if (piece.whole) {
-        owner.error = error;
-    } else {
+    const bool stretch_kept = counting_blocks_ && !owner.read_here;
+    if (stretch_kept || !piece.whole)
         lock->lock();
+    if (stretch_kept) {
+        if (owner.stretch_count == 0) {
+            // Not opened: nothing to hand on but the failure.
+            owner.sorted = true;
+        } else if (piece.kept != nullptr) {
+            piece.kept->done = true;
+            piece.kept->error = error;
+        }
+        head_moved(owner);
+    }
+    if (piece.whole) {
+        if (stretch_kept)
+            lock->unlock();
+        owner.error = error;
+        owner.read_at_once = at_once;
+    } else {
         add_table(counts, &owner.table);
         join_in_order(&owner, piece, sums);
         if (error != 0 && (owner.error == 0 || piece.offset < owner.error_offset)) {
@@ -458,17 +810,29 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
         lock->unlock();
     }
     if (owner.item.error == 0 && owner.error == 0 && owner.item.sized)
-        owner.error = check_unchanged(owner.item, owner.table,
-                                      options_.range.within(owner.item.status.size), owner.split);
+        owner.error =
+            check_unchanged(owner.item, owner.table, options_.range.within(owner.item.status.size),
+                            owner.split, owner.read_at_once);
     if (owner.item.owned) {
         close_handle(owner.item.file);
         owner.item.owned = false;
     }
     owner.result = entropy(&owner.table);
+    if (finished != nullptr && piece.whole && !stretch_kept) {
+        finished->push_back(&owner);
+        return;
+    }
     lock->lock();
     owner.done = true;
+    head_moved(owner);
+}
+
+// Wakes the thread that hands on when owner is the item it waits for; lock
+// held.
+void ordered_scan::head_moved(const slot &owner)
+{
     if (&owner == &window_.front())
-        slot_done_.notify_one();
+        head_moved_.notify_one();
 }
 
 void ordered_scan::show_bytes_read()
@@ -476,7 +840,7 @@ void ordered_scan::show_bytes_read()
     sink_.bytes_read(bytes_done_.load(std::memory_order_relaxed));
 }
 
-void ordered_scan::stop_workers()
+void ordered_scan::stop_threads()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);

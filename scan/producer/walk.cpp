@@ -38,12 +38,47 @@ template <typename Open> int retried_for_room(Open open)
     return error;
 }
 
+void sort_by_name(std::vector<directory_entry> *entries)
+{
+    std::sort(entries->begin(), entries->end(),
+              [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
+}
+
 scan_item failed(std::string name, int error)
 {
     scan_item item;
     item.name = std::move(name);
     item.error = error;
     return item;
+}
+
+// Opens name of parent as a directory and lists it, unless it is left
+// out: another file system under -x, or a pseudo one where a file system
+// begins, the only place its type is asked for. retry makes each call that
+// may fail for want of a handle.
+template <typename Retry>
+directory_listing open_and_list(const listing_request &request, Retry retry)
+{
+    directory_listing listing;
+    system_handle handle;
+    listing.open_error =
+        retry([&] { return open_directory_entry(request.parent->handle, request.name, &handle); });
+    if (listing.open_error != 0)
+        return listing;
+    listing.handle = std::make_shared<const open_directory>(handle);
+    listing.status_error = query_status(handle, &listing.status);
+    if (listing.status_error != 0)
+        return listing;
+    const std::uint64_t device = listing.status.device;
+    if ((request.one_file_system && device != request.root_device) ||
+        (device != request.parent_device && on_pseudo_file_system(handle))) {
+        listing.left_out = true;
+        return listing;
+    }
+    listing.list_error = retry([&] { return list_directory(handle, &listing.entries); });
+    if (listing.list_error == 0)
+        sort_by_name(&listing.entries);
+    return listing;
 }
 
 } // namespace
@@ -111,7 +146,7 @@ bool walker::next(scan_item *item)
         if (entry.hint == entry_hint::other)
             continue;
         if (entry.hint == entry_hint::directory) {
-            if (enter(entry.name, item))
+            if (enter(top.next - 1, item))
                 return true;
             continue;
         }
@@ -150,7 +185,11 @@ bool walker::start(const std::string &path, scan_item *item)
         if (recursive_) {
             root_device_ = status.device;
             path_ = path;
-            return push(file, status, path, item);
+            std::vector<directory_entry> entries;
+            const int list_error = with_room([&] { return list_directory(file, &entries); });
+            sort_by_name(&entries);
+            return push(std::make_shared<const open_directory>(file), status, path,
+                        std::move(entries), list_error, item);
         }
         error = EISDIR;
     }
@@ -168,60 +207,51 @@ bool walker::start(const std::string &path, scan_item *item)
     return true;
 }
 
-// Enters the directory name of the top directory, unless it is not one (any
-// more), lies on another file system under -x, or on a pseudo file system.
-bool walker::enter(const std::string &name, scan_item *item)
+// Enters the directory at index of the top directory's entries, unless it
+// is not one (any more), or is left out.
+bool walker::enter(std::size_t index, scan_item *item)
 {
-    const directory &parent = stack_.back();
-    system_handle handle;
-    int error =
-        with_room([&] { return open_directory_entry(parent.handle->handle, name, &handle); });
-    if (error == ELOOP || error == ENOTDIR)
+    const std::string name = stack_.back().entries[index].name;
+    directory_listing listing = list_here(name);
+    if (listing.open_error == ELOOP || listing.open_error == ENOTDIR || listing.left_out)
         return false;
+    const int error = listing.open_error != 0 ? listing.open_error : listing.status_error;
     if (error != 0) {
         *item = failed(joined(path_, name), error);
         return true;
-    }
-    file_status status;
-    error = query_status(handle, &status);
-    if (error != 0) {
-        close_handle(handle);
-        *item = failed(joined(path_, name), error);
-        return true;
-    }
-    // Only where a file system begins is its type asked for.
-    if ((one_file_system_ && status.device != root_device_) ||
-        (status.device != parent.device && on_pseudo_file_system(handle))) {
-        close_handle(handle);
-        return false;
     }
     append_name(&path_, name);
-    return push(handle, status, name, item);
+    return push(std::move(listing.handle), listing.status, name, std::move(listing.entries),
+                listing.list_error, item);
 }
 
-// Makes the directory opened at path_ the top and lists it, or fails with
-// path_ back at its parent's. The handles past the limit close before the
-// listing takes one more.
-bool walker::push(system_handle opened, const file_status &status, std::string name,
+directory_listing walker::list_here(const std::string &name)
+{
+    const directory &parent = stack_.back();
+    return open_and_list({parent.handle, name, parent.device, root_device_, one_file_system_},
+                         [this](auto open) { return with_room(open); });
+}
+
+// Makes the directory opened at path_ the top, or fails with path_ back at
+// its parent's when its listing failed. The handles past the limit close.
+bool walker::push(std::shared_ptr<const open_directory> opened, const file_status &status,
+                  std::string name, std::vector<directory_entry> entries, int list_error,
                   scan_item *item)
 {
-    stack_.push_back({std::make_shared<const open_directory>(opened),
-                      path_.size(),
-                      std::move(name),
-                      status.device,
-                      status.identity,
-                      {}});
+    directory &pushed = stack_.emplace_back();
+    pushed.handle = std::move(opened);
+    pushed.path_length = path_.size();
+    pushed.name = std::move(name);
+    pushed.device = status.device;
+    pushed.identity = status.identity;
+    pushed.entries = std::move(entries);
     open_levels_.push_back(stack_.size() - 1);
     close_extra_handles();
-    std::vector<directory_entry> &entries = stack_.back().entries;
-    const int error = with_room([&] { return list_directory(opened, &entries); });
-    if (error != 0) {
-        *item = failed(path_, error);
+    if (list_error != 0) {
+        *item = failed(path_, list_error);
         pop();
         return true;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
     return false;
 }
 

@@ -48,6 +48,29 @@ struct scan_item {
 
 enum class opening { opened, failed, skipped };
 
+// A directory met in a walk, to be opened from its parent and listed.
+struct listing_request {
+    std::shared_ptr<const open_directory> parent;
+    std::string name;
+    std::uint64_t parent_device;
+    std::uint64_t root_device; // left out when on another one, under -x
+    bool one_file_system;
+};
+
+// What opening and listing a directory gave, in the order the walk asks:
+// the open's error, then the status's, whether it is left out (another
+// file system under -x, or a pseudo one), then the listing's error and
+// its entries, sorted.
+struct directory_listing {
+    int open_error = 0;
+    int status_error = 0;
+    bool left_out = false;
+    int list_error = 0;
+    std::shared_ptr<const open_directory> handle;
+    file_status status{};
+    std::vector<directory_entry> entries;
+};
+
 // Opens the file of a walked item without following a link or waiting, and
 // keeps it if it is a regular file: failed sets item->error; skipped, for
 // a link, a FIFO, a device, a socket or a directory that stands where the
@@ -74,17 +97,20 @@ public:
 private:
     struct directory {
         std::shared_ptr<const open_directory> handle; // while its level is in open_levels_
-        std::size_t path_length;                      // of path_ up to its own name
+        std::size_t path_length = 0;                  // of path_ up to its own name
         std::string name;                             // its name in its parent
-        std::uint64_t device;
-        std::uint64_t identity;
+        std::uint64_t device = 0;
+        std::uint64_t identity = 0;
         std::vector<directory_entry> entries; // sorted
         std::size_t next = 0;                 // the entry to take next
     };
 
     bool start(const std::string &path, scan_item *item);
-    bool enter(const std::string &name, scan_item *item);
-    bool push(system_handle opened, const file_status &status, std::string name, scan_item *item);
+    bool enter(std::size_t index, scan_item *item);
+    directory_listing list_here(const std::string &name);
+    bool push(std::shared_ptr<const open_directory> opened, const file_status &status,
+              std::string name, std::vector<directory_entry> entries, int list_error,
+              scan_item *item);
     bool reopen(scan_item *item);
     void pop();
     void close_extra_handles();

@@ -65,8 +65,9 @@ int open_directory_entry(system_handle directory, const std::string &name, syste
 // The status of the open file, from the handle, never from a name.
 int query_status(system_handle handle, file_status *status);
 
-// Every entry of an open directory but "." and "..", in the order the system
-// gives them. The handle stays open and can be listed or opened from again.
+// Every entry of a directory just opened, but "." and "..", in the order the
+// system gives them. The handle stays open and can be opened from again, but
+// not listed again.
 int list_directory(system_handle directory, std::vector<directory_entry> *entries);
 
 // Reads up to size bytes at the file's current position into buffer, moving
@@ -78,6 +79,11 @@ int read_next(system_handle handle, unsigned char *buffer, std::size_t size, std
 // from several threads at once; *length as for read_next.
 int read_at(system_handle handle, std::int64_t offset, unsigned char *buffer, std::size_t size,
             std::size_t *length);
+
+// Tells the system that the bytes of the file from offset, length of them
+// (0: to its end), will be read in order soon, so that it reads them ahead
+// from the disk. Nothing where the system has no such advice.
+void expect_reading(system_handle handle, std::int64_t offset, std::int64_t length);
 
 // Whether the open file or directory lies on a pseudo file system, one
 // that the kernel makes up as it is read (procfs, sysfs, debugfs, cgroup

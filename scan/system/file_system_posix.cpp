@@ -1,10 +1,10 @@
 // POSIX systems: descriptors, and every name opened relative to its
 // directory's descriptor, so that no path is looked up twice.
 #include "file_system.h"
+#include "listed_entry_posix.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -27,35 +27,6 @@ int take(int fd, system_handle *handle)
         return errno;
     handle->value = fd;
     return 0;
-}
-
-entry_hint hint_of(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return entry_hint::regular;
-    if (S_ISDIR(mode))
-        return entry_hint::directory;
-    return entry_hint::other;
-}
-
-// d_type where the file system gives it; else the entry's own status,
-// which does not follow a symbolic link.
-entry_hint hint_of(int directory, const dirent *entry)
-{
-    switch (entry->d_type) {
-    case DT_REG:
-        return entry_hint::regular;
-    case DT_DIR:
-        return entry_hint::directory;
-    case DT_UNKNOWN:
-        break;
-    default:
-        return entry_hint::other;
-    }
-    struct stat status;
-    if (fstatat(directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return entry_hint::unknown;
-    return hint_of(status.st_mode);
 }
 
 // The modification time's nanoseconds: st_mtim in POSIX, st_mtimespec on
@@ -127,37 +98,6 @@ int query_status(system_handle handle, file_status *status)
     status->identity = st.st_ino;
     status->modified = std::int64_t{st.st_mtime} * 1000000000 + modified_nanoseconds(st, 0);
     return 0;
-}
-
-int list_directory(system_handle directory, std::vector<directory_entry> *entries)
-{
-    // closedir closes the descriptor it was given: it gets a copy, whose
-    // position it shares, and starts from the beginning.
-    const int copy = dup(descriptor(directory));
-    if (copy < 0)
-        return errno;
-    DIR *stream = fdopendir(copy);
-    if (stream == nullptr) {
-        const int error = errno;
-        close(copy);
-        return error;
-    }
-    rewinddir(stream);
-    entries->clear();
-    int error = 0;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = readdir(stream);
-        if (entry == nullptr) {
-            error = errno;
-            break;
-        }
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            entries->push_back({name, hint_of(copy, entry)});
-    }
-    closedir(stream);
-    return error;
 }
 
 int read_next(system_handle handle, unsigned char *buffer, std::size_t size, std::size_t *length)
