@@ -60,6 +60,13 @@ def test_preset(name, static):
     return preset
 
 
+def build_preset(name, programs_only):
+    preset = {"name": name, "configurePreset": name}
+    if programs_only:
+        preset["targets"] = ["entropy", "entropy-scan"]
+    return preset
+
+
 def presets():
     configures = []
     for target in targets():
@@ -81,6 +88,7 @@ def presets():
                 target["preset"], cacheVariables={"ENTROPY_STATIC": "ON"}))
     tested = {name for target in targets() for name, suite in preset_names(target) if suite}
     static = {target["static_preset"] for target in targets() if "static_preset" in target}
+    programs_only = {target["preset"] for target in targets() if not target.get("suite_built", True)}
     names = [preset["name"] for preset in configures]
     workflows = []
     for name in names:
@@ -93,7 +101,7 @@ def presets():
         # Included files may inherit only from what they include.
         "include": ["default-presets.json"],
         "configurePresets": configures,
-        "buildPresets": [{"name": name, "configurePreset": name} for name in names],
+        "buildPresets": [build_preset(name, name in programs_only) for name in names],
         "testPresets": [test_preset(name, name in static) for name in names if name in tested],
         "workflowPresets": workflows,
     }
