@@ -47,6 +47,26 @@ def preset_names(target):
     return names
 
 
+# A static build compiles what its target's dynamic build compiles; it links
+# the two programs otherwise. Its suite is the tests that run them and the
+# checks of their binaries: the rest runs, the same code, in the dynamic build.
+STATIC_SUITE = "^(programs|static_binary|hardening)$"
+
+
+def test_preset(name, static):
+    preset = {"name": name, "inherits": "default", "configurePreset": name}
+    if static:
+        preset["filter"] = {"include": {"label": STATIC_SUITE}}
+    return preset
+
+
+def build_preset(name, programs_only):
+    preset = {"name": name, "configurePreset": name}
+    if programs_only:
+        preset["targets"] = ["entropy", "entropy-scan"]
+    return preset
+
+
 def presets():
     configures = []
     for target in targets():
@@ -67,6 +87,8 @@ def presets():
                 f"Release{where}, linked as a {KIND_WORDS[target['static_kind']]}",
                 target["preset"], cacheVariables={"ENTROPY_STATIC": "ON"}))
     tested = {name for target in targets() for name, suite in preset_names(target) if suite}
+    static = {target["static_preset"] for target in targets() if "static_preset" in target}
+    programs_only = {target["preset"] for target in targets() if not target.get("suite_built", True)}
     names = [preset["name"] for preset in configures]
     workflows = []
     for name in names:
@@ -79,9 +101,8 @@ def presets():
         # Included files may inherit only from what they include.
         "include": ["default-presets.json"],
         "configurePresets": configures,
-        "buildPresets": [{"name": name, "configurePreset": name} for name in names],
-        "testPresets": [{"name": name, "inherits": "default", "configurePreset": name}
-                        for name in names if name in tested],
+        "buildPresets": [build_preset(name, name in programs_only) for name in names],
+        "testPresets": [test_preset(name, name in static) for name in names if name in tested],
         "workflowPresets": workflows,
     }
 

@@ -412,7 +412,7 @@ uninstall()
     (cd "$prefix" && find . | LC_ALL=C sort) >"$scratch/before"
     cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || fail "the install into $prefix fails"
     [ -x "$prefix/bin/entropy" ] || fail "the install wrote no $prefix/bin/entropy"
-    ctest --test-dir "$build" >"$scratch/ctest.log" 2>&1 || {
+    ctest --test-dir "$build" --output-on-failure >"$scratch/ctest.log" 2>&1 || {
         cat "$scratch/ctest.log"
         fail "the suite fails between the install and the uninstall"
     }

@@ -20,7 +20,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -84,19 +84,44 @@ TEST_F(ScanPosix, ReportsALinkLoopOnTheCommandLine)
                        std::string("entropy-scan: loop: ") + std::strerror(ELOOP) + "\n", 1}));
 }
 
+// Writes "aab" into a FIFO from a process of its own, as the tool is forked
+// while it waits for its reader: a fork while a thread of the test is in a
+// system call can leave user-mode qemu's child stuck on a lock of qemu's own
+// that the thread held.
+class fifo_writer {
+public:
+    explicit fifo_writer(const std::string &fifo) : fifo_(fifo), pid_(fork())
+    {
+        if (pid_ == 0) {
+            const int fd = open(fifo_.c_str(), O_WRONLY);
+            _exit(fd >= 0 && ::write(fd, "aab", 3) == 3 && close(fd) == 0 ? 0 : 1);
+        }
+    }
+
+    // Whether the writer wrote it all. A writer whose reader never came is
+    // let through by a reader that takes nothing.
+    bool wrote()
+    {
+        const int fd = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+        int status = -1;
+        const bool reaped = pid_ > 0 && waitpid(pid_, &status, 0) == pid_;
+        if (fd >= 0)
+            close(fd);
+        return reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    std::string fifo_;
+    pid_t pid_;
+};
+
 // Named on the command line, a FIFO is read like a file, as cat reads it.
 TEST_F(ScanPosix, ReadsAFifoNamedOnTheCommandLine)
 {
     ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int fd = open(at("fifo").c_str(), O_WRONLY);
-        if (fd >= 0) {
-            EXPECT_EQ(::write(fd, "aab", 3), 3);
-            close(fd);
-        }
-    });
+    fifo_writer writer(at("fifo"));
     const outcome result = run({"entropy-scan", "fifo"});
-    writer.join();
+    EXPECT_TRUE(writer.wrote());
     EXPECT_EQ(result, (outcome{aab_record + "fifo\n", "", 0}));
 }
 
@@ -108,15 +133,9 @@ TEST_F(ScanPosix, LeavesAFifoOutOfTheChart)
     write("aab", "aab");
     ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
     const auto with_fifo = [&](const std::vector<const char *> &argv) {
-        std::thread writer([&] {
-            const int fd = open(at("fifo").c_str(), O_WRONLY);
-            if (fd >= 0) {
-                EXPECT_EQ(::write(fd, "aab", 3), 3);
-                close(fd);
-            }
-        });
+        fifo_writer writer(at("fifo"));
         const outcome result = run(argv);
-        writer.join();
+        EXPECT_TRUE(writer.wrote());
         return result;
     };
     EXPECT_EQ(with_fifo({"entropy-scan", "--blocks=2", "fifo"}),
