@@ -84,17 +84,21 @@ TEST_F(ScanPosix, ReportsALinkLoopOnTheCommandLine)
                        std::string("entropy-scan: loop: ") + std::strerror(ELOOP) + "\n", 1}));
 }
 
-// Writes "aab" into a FIFO from a process of its own, as the tool is forked
-// while it waits for its reader: a fork while a thread of the test is in a
-// system call can leave user-mode qemu's child stuck on a lock of qemu's own
-// that the thread held.
+// Writes bytes, "aab" unless told, into a FIFO from a process of its own,
+// as the tool is forked while it waits for its reader: a fork while a
+// thread of the test is in a system call can leave user-mode qemu's child
+// stuck on a lock of qemu's own that the thread held.
 class fifo_writer {
 public:
-    explicit fifo_writer(const std::string &fifo) : fifo_(fifo), pid_(fork())
+    explicit fifo_writer(const std::string &fifo, const std::string &bytes = "aab")
+        : fifo_(fifo), pid_(fork())
     {
         if (pid_ == 0) {
             const int fd = open(fifo_.c_str(), O_WRONLY);
-            _exit(fd >= 0 && ::write(fd, "aab", 3) == 3 && close(fd) == 0 ? 0 : 1);
+            const auto length = static_cast<ssize_t>(bytes.size());
+            _exit(fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == length && close(fd) == 0
+                      ? 0
+                      : 1);
         }
     }
 
@@ -228,15 +232,9 @@ TEST_F(ScanPosix, SkipsTheStandardInputAndAFifoByReading)
               (outcome{"\t\t0\t-\n\t\t0\t-\n", "", 0}));
 
     ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int fd = open(at("fifo").c_str(), O_WRONLY);
-        if (fd >= 0) {
-            EXPECT_EQ(::write(fd, "aabhello world\n", 15), 15);
-            close(fd);
-        }
-    });
+    fifo_writer writer(at("fifo"), "aabhello world\n");
     const outcome result = run({"entropy-scan", "--offset=3", "--length=5", "fifo"});
-    writer.join();
+    EXPECT_TRUE(writer.wrote());
     EXPECT_EQ(result, (outcome{"1.92\t75\t5\tfifo\n", "", 0}));
 }
 
