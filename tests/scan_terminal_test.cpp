@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -59,6 +60,14 @@ const width_case width_cases[] = {
 
 class ScanTerminalWidth : public ScanTerminal, public testing::WithParamInterface<width_case> {};
 
+// What standard error holds but the progress line, which a loaded machine
+// may take over a second to show, and its erasing at the end.
+std::string without_progress(const std::string &err)
+{
+    static const std::regex progress("\r[0-9]+ files, [0-9]+ MiB, [0-9]+ MiB/s\x1b\\[K|\r\x1b\\[K");
+    return std::regex_replace(err, progress, "");
+}
+
 // 64 KiB of zeros: every column at the lowest level, the line as wide as
 // the chart.
 TEST_P(ScanTerminalWidth, ChartsAtTheWidthOfStandardOutput)
@@ -69,7 +78,7 @@ TEST_P(ScanTerminalWidth, ChartsAtTheWidthOfStandardOutput)
                           c.terminal_columns, c.columns_variable);
     const outcome result = tool.finish();
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(without_progress(result.err), "");
     const std::size_t line_end = result.out.find('\n');
     ASSERT_NE(line_end, std::string::npos) << result.out;
     EXPECT_EQ(result.out.substr(line_end + 1), repeat("\u2581", c.width) + "\n");
