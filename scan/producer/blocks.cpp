@@ -127,15 +127,47 @@ void region_finder::add(const block &next)
         finish();
         return;
     }
-    if (!in_run_) {
-        in_run_ = true;
-        start_ = next.offset;
-        table_.fill(0);
-        sums_ = byte_sums(next.sums->wanted(), 0);
+    if (!in_run_)
+        open(next.offset, byte_sums(next.sums->wanted(), 0));
+    extend(next.offset + next.length, *next.table, *next.sums);
+}
+
+void region_finder::open(std::int64_t start, const byte_sums &sums)
+{
+    in_run_ = true;
+    start_ = start;
+    table_.fill(0);
+    sums_ = sums;
+}
+
+void region_finder::extend(std::int64_t end, const occurrence_table &table, const byte_sums &sums)
+{
+    end_ = end;
+    add_table(table, &table_);
+    sums_.join(sums);
+}
+
+void region_finder::join(const run_stretch &stretch)
+{
+    auto next = stretch.runs_.begin();
+    if (in_run_) {
+        if (stretch.leading_any_)
+            extend(stretch.leading_end_, stretch.leading_table_, stretch.leading_sums_);
+        if (stretch.first_after_leading_) {
+            extend(next->end, next->table, next->sums);
+            ++next;
+            if (next != stretch.runs_.end() || !stretch.last_open_)
+                finish();
+        } else if (!stretch.in_leading_) {
+            finish();
+        }
     }
-    end_ = next.offset + next.length;
-    add_table(*next.table, &table_);
-    sums_.join(*next.sums);
+    for (; next != stretch.runs_.end(); ++next) {
+        open(next->start, byte_sums(next->sums.wanted(), 0));
+        extend(next->end, next->table, next->sums);
+        if (next + 1 != stretch.runs_.end() || !stretch.last_open_)
+            finish();
+    }
 }
 
 void region_finder::finish()
@@ -144,4 +176,37 @@ void region_finder::finish()
         return;
     in_run_ = false;
     found_({start_, end_, &table_, entropy(&table_), &sums_});
+}
+
+void run_stretch::add(const block &next)
+{
+    const std::int64_t end = next.offset + next.length;
+    if (last_open_) {
+        if (finder_.keeps_(next)) {
+            run_part &run = runs_.back();
+            run.end = end;
+            add_table(*next.table, &run.table);
+            run.sums.join(*next.sums);
+        } else {
+            last_open_ = false;
+        }
+        return;
+    }
+    if (finder_.starts_(next)) {
+        first_after_leading_ = runs_.empty() && in_leading_;
+        in_leading_ = false;
+        byte_sums sums(next.sums->wanted(), 0);
+        sums.join(*next.sums);
+        runs_.push_back({next.offset, end, *next.table, std::move(sums)});
+        last_open_ = true;
+    } else if (in_leading_ && finder_.keeps_(next)) {
+        if (!leading_any_)
+            leading_sums_ = byte_sums(next.sums->wanted(), 0);
+        leading_any_ = true;
+        leading_end_ = end;
+        add_table(*next.table, &leading_table_);
+        leading_sums_.join(*next.sums);
+    } else {
+        in_leading_ = false;
+    }
 }

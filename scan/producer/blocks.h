@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "byte_sums.h"
 #include "entropy.h"
@@ -73,6 +74,45 @@ struct region {
     const byte_sums *sums; // its blocks' joined, valid as table is
 };
 
+class region_finder;
+
+// What a stretch of a file's consecutive blocks holds of a region_finder's
+// runs, worked out in any thread, apart from the finder, and joined into it
+// in the stretch's turn, as if each block were added to it. Only the runs'
+// summed tables are kept, not the blocks'.
+class run_stretch {
+public:
+    explicit run_stretch(const region_finder &finder) : finder_(finder) {}
+
+    // The stretch's next block, in order.
+    void add(const block &next);
+
+private:
+    friend class region_finder;
+    struct run_part {
+        std::int64_t start;
+        std::int64_t end;
+        occurrence_table table;
+        byte_sums sums;
+    };
+
+    const region_finder &finder_;
+    // The blocks from the stretch's first that keep a run, up to one that
+    // starts a run or keeps none: they go on with a run open before the
+    // stretch.
+    bool in_leading_ = true;
+    bool leading_any_ = false;
+    std::int64_t leading_end_ = 0;
+    occurrence_table leading_table_{};
+    byte_sums leading_sums_;
+    // The runs that start in the stretch; the first follows the leading
+    // blocks straight on when first_after_leading_. The last is still
+    // open at the stretch's end when last_open_.
+    std::vector<run_part> runs_;
+    bool first_after_leading_ = false;
+    bool last_open_ = false;
+};
+
 class region_finder {
 public:
     // Calls found once for each run of blocks whose figure is at least
@@ -89,12 +129,25 @@ public:
     // The file's next block, in order.
     void add(const block &next);
 
+    // The blocks of a stretch that follows those added or joined so far.
+    void join(const run_stretch &stretch);
+
     // At the end of the file: the run that reaches it, if any.
     void finish();
 
+    // A new file: a run left open by a file that failed is dropped.
+    void restart() { in_run_ = false; }
+
 private:
+    friend class run_stretch;
+    // A run opens at start, empty; then blocks up to end, their table and
+    // sums, go on with it.
+    void open(std::int64_t start, const byte_sums &sums);
+    void extend(std::int64_t end, const occurrence_table &table, const byte_sums &sums);
+
     // A run starts at a block that starts holds for and goes on while keeps
-    // holds: both the same test but for hysteresis.
+    // holds: both the same test but for hysteresis, where keep's level is
+    // no more than start's, so that a block that starts a run keeps one.
     region_finder(std::function<bool(const block &)> starts,
                   std::function<bool(const block &)> keeps,
                   std::function<void(const region &)> found);

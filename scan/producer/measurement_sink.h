@@ -4,6 +4,7 @@
 #define ENTROPY_SCAN_MEASUREMENT_SINK_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "blocks.h"
@@ -25,16 +26,39 @@ struct file_measurement {
     const byte_sums &sums; // of the same bytes, those wanted
 };
 
-// Every call comes from the thread that runs the producer, one file after
-// the other: for each, when blocks are counted, file_started, its blocks
-// and blocks_ended once the last was counted; then file_measured, or
-// file_failed at any point. Each returns false when the sink can take no
-// more, as when standard output failed: the scan then stops.
+// What a sink makes of a stretch of a file's consecutive blocks, in the job
+// that counts them, ahead of their turn: so that the thread that hands on
+// only joins each stretch's figures to the file's.
+class block_batch {
+public:
+    virtual ~block_batch() = default;
+    // The stretch's next block, in order.
+    virtual void add(const block &counted) = 0;
+};
+
+// Every call but block_batch_for comes from the thread that runs the
+// producer, one file after the other: for each, when blocks are counted,
+// file_started, its blocks and blocks_ended once the last was counted; then
+// file_measured, or file_failed at any point. Each returns false when the
+// sink can take no more, as when standard output failed: the scan then
+// stops. The blocks come either one at a time, block_counted, or a batch
+// of them at a time, batch_counted, in order.
 class measurement_sink {
 public:
     virtual ~measurement_sink() = default;
     virtual bool file_started(const file_start &) { return true; }
     virtual bool block_counted(const block &) { return true; }
+    // A batch for a stretch of the blocks of file, made and filled by any
+    // job, at the same time as the others and as the calls above: it reads
+    // only what stays the same for the whole scan. Null when the sink does
+    // nothing with blocks.
+    virtual std::unique_ptr<block_batch> block_batch_for(const file_start & /*file*/) const
+    {
+        return nullptr;
+    }
+    // A batch that block_batch_for made, its blocks in their turn, as if
+    // each were given to block_counted.
+    virtual bool batch_counted(block_batch & /*batch*/) { return true; }
     virtual bool blocks_ended() { return true; }
     virtual bool file_measured(const file_measurement &) { return true; }
     // error: an errno value or one of those of walk.h.

@@ -6,6 +6,7 @@
 #define ENTROPY_SCAN_BINNING_SINK_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,20 @@ public:
         return true;
     }
 
+    std::unique_ptr<block_batch> block_batch_for(const file_start &file) const override
+    {
+        if (file.known_size < 0)
+            return nullptr;
+        return std::make_unique<column_batch>(file, columns_wanted_);
+    }
+
+    bool batch_counted(block_batch &batch) override
+    {
+        if (columns_)
+            columns_->join(static_cast<column_batch &>(batch).columns);
+        return true;
+    }
+
     bool blocks_ended() override
     {
         binned_ = columns_.has_value();
@@ -51,7 +66,23 @@ protected:
     }
 
 private:
-    int columns_wanted_;
+    // A stretch's blocks binned, their offsets taken from the file's start.
+    struct column_batch : block_batch {
+        column_batch(const file_start &file, int count)
+            : start(file.offset), columns(file.known_size, count)
+        {
+        }
+        void add(const block &counted) override
+        {
+            block from_start = counted;
+            from_start.offset -= start;
+            columns.add(from_start);
+        }
+        std::int64_t start;
+        column_stretch columns;
+    };
+
+    const int columns_wanted_;
     std::int64_t start_ = 0; // the offset of the file's first block
     std::optional<column_binner> columns_;
     bool binned_ = false;

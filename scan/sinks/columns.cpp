@@ -55,13 +55,13 @@ column_binner::column_binner(std::int64_t total_size, int columns)
 {
 }
 
-void column_binner::add(const block &next)
+column_reach column_binner::reach(std::int64_t total_size, int columns, const block &next)
 {
     // Column c starts at c * total / count, taken apart so that no product
     // exceeds count squared: c * (total / count) + c * (total % count) / count.
-    const std::int64_t count = static_cast<std::int64_t>(columns_.size());
-    const std::int64_t whole = total_size_ / count;
-    const std::int64_t part = total_size_ % count;
+    const std::int64_t count = columns;
+    const std::int64_t whole = total_size / count;
+    const std::int64_t part = total_size % count;
     const auto start_floor = [&](std::int64_t c) { return c * whole + c * part / count; };
     const auto start_ceiling = [&](std::int64_t c) {
         return c * whole + (c * part + count - 1) / count;
@@ -71,16 +71,63 @@ void column_binner::add(const block &next)
     // (c + 1) * total / count > offset, which hold of the start's floor and
     // ceiling, integers, as of the real number itself.
     const std::int64_t end = next.offset + next.length;
-    const int limit = static_cast<int>(count);
-    const int first = std::min(
-        first_where(limit, [&](int c) { return start_ceiling(c + 1) > next.offset; }), limit - 1);
-    const int last = first_where(limit, [&](int c) { return start_floor(c) >= end; }) - 1;
+    const int first =
+        std::min(first_where(columns, [&](int c) { return start_ceiling(c + 1) > next.offset; }),
+                 columns - 1);
+    const int last = first_where(columns, [&](int c) { return start_floor(c) >= end; }) - 1;
+    return {first, last};
+}
+
+namespace {
+
+void count_block(const block &next, std::uint64_t units, column_range *column)
+{
+    column->low = std::min(column->low, next.bits_per_byte);
+    column->high = std::max(column->high, next.bits_per_byte);
+    ++column->blocks;
+    column->sum.add(units);
+}
+
+} // namespace
+
+void column_range::join(const column_range &other)
+{
+    low = std::min(low, other.low);
+    high = std::max(high, other.high);
+    blocks += other.blocks;
+    sum.add(other.sum);
+}
+
+void column_binner::add(const block &next)
+{
+    const column_reach columns = reach(total_size_, static_cast<int>(columns_.size()), next);
     const std::uint64_t units = figure_units(next.bits_per_byte);
-    for (int c = first; c <= last; ++c) {
-        column_range &column = columns_[static_cast<std::size_t>(c)];
-        column.low = std::min(column.low, next.bits_per_byte);
-        column.high = std::max(column.high, next.bits_per_byte);
-        ++column.blocks;
-        column.sum.add(units);
-    }
+    for (int c = columns.first; c <= columns.last; ++c)
+        count_block(next, units, &columns_[static_cast<std::size_t>(c)]);
+}
+
+void column_binner::join(const column_stretch &stretch)
+{
+    for (std::size_t i = 0; i < stretch.columns_.size(); ++i)
+        columns_[static_cast<std::size_t>(stretch.first_) + i].join(stretch.columns_[i]);
+}
+
+column_stretch::column_stretch(std::int64_t total_size, int columns)
+    : total_size_(total_size), count_(columns)
+{
+}
+
+void column_stretch::add(const block &next)
+{
+    const column_reach columns = column_binner::reach(total_size_, count_, next);
+    if (columns.last < columns.first)
+        return;
+    if (columns_.empty())
+        first_ = columns.first;
+    const auto needed = static_cast<std::size_t>(columns.last - first_ + 1);
+    if (columns_.size() < needed)
+        columns_.resize(needed);
+    const std::uint64_t units = figure_units(next.bits_per_byte);
+    for (int c = columns.first; c <= columns.last; ++c)
+        count_block(next, units, &columns_[static_cast<std::size_t>(c - first_)]);
 }

@@ -27,6 +27,13 @@ public:
         high_ += low_ < units ? 1 : 0;
     }
 
+    // Adds another sum: that of other blocks.
+    void add(const figure_sum &other)
+    {
+        add(other.low_);
+        high_ += other.high_;
+    }
+
     // The sum divided by count, more than 0, rounded down; the quotient of
     // a sum of count figures fits 64 bits.
     std::uint64_t quotient(std::uint64_t count) const;
@@ -51,11 +58,42 @@ struct column_range {
 
     // The mean of the blocks' figure units, rounded down; 0 when empty.
     std::uint64_t mean_units() const { return blocks == 0 ? 0 : sum.quotient(blocks); }
+
+    // Takes in the blocks that other counted, of the same column.
+    void join(const column_range &other);
 };
 
 // More than any terminal or plot is wide, and small enough that a column's
 // place is computed in 64 bits without overflow.
 inline constexpr int most_columns = 1 << 16;
+
+// The columns that a block's bytes overlap, first to last, as
+// column_binner lays them out.
+struct column_reach {
+    int first;
+    int last;
+};
+
+class column_binner;
+
+// The columns that a stretch of a file's consecutive blocks overlap, from
+// the first block's first column on: figures that join, in any thread,
+// into the file's column_binner as if each block were added to it.
+class column_stretch {
+public:
+    // As column_binner's.
+    column_stretch(std::int64_t total_size, int columns);
+
+    // The stretch's next block, in offset order.
+    void add(const block &next);
+
+private:
+    friend class column_binner;
+    std::int64_t total_size_;
+    int count_;
+    int first_ = 0;                     // the column of columns_[0]
+    std::vector<column_range> columns_; // from first_ on
+};
 
 class column_binner {
 public:
@@ -71,7 +109,13 @@ public:
     // was read, count in the last column.
     void add(const block &next);
 
+    // The blocks of a stretch of the same file, the same columns wide.
+    void join(const column_stretch &stretch);
+
     const std::vector<column_range> &columns() const { return columns_; }
+
+    // The columns of count columns over total_size bytes that next overlaps.
+    static column_reach reach(std::int64_t total_size, int count, const block &next);
 
 private:
     std::int64_t total_size_;

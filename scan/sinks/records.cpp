@@ -208,10 +208,28 @@ record_sink::record_sink(const record_style &style, const entropy_bounds &bounds
                          std::optional<double> run_threshold, scan_output &output,
                          const record_choice &choice)
     : style_(style), bounds_(bounds), kind_(kind),
-      fields_(choice.fields.empty() ? fields_of(kind) : choice.fields),
-      run_threshold_(run_threshold), run_keep_(choice.run_keep), random_(choice.random),
-      random_runs_(choice.random_runs), low_runs_below_(choice.low_runs), output_(output)
+      fields_(choice.fields.empty() ? fields_of(kind) : choice.fields), random_(choice.random),
+      output_(output)
 {
+    if (kind_ != record_kind::run)
+        return;
+    // The runs of both kinds share no block, so each ends before the next
+    // starts: their records come in offset order as they are found.
+    auto found = [this](int finder, std::string_view level) {
+        return [this, finder, level](const region &run) { this->found(run, finder, level); };
+    };
+    if (choice.random_runs)
+        runs_.emplace(
+            [test = *choice.random_runs](const block &next) { return test.holds(*next.table); },
+            found(0, "random"));
+    else if (run_threshold)
+        runs_.emplace(*run_threshold, choice.run_keep.value_or(*run_threshold), found(0, "high"));
+    if (choice.low_runs)
+        low_runs_.emplace(
+            [below = *choice.low_runs](const block &next) {
+                return static_cast<double>(next.bits_per_byte) < below;
+            },
+            found(1, "low"));
 }
 
 bool record_sink::start()
@@ -223,25 +241,9 @@ bool record_sink::start()
 bool record_sink::file_started(const file_start &file)
 {
     name_ = file.name;
-    // The runs of both kinds share no block, so each ends before the next
-    // starts: their records come in offset order as they are found.
-    auto found = [this](std::string_view level) {
-        return [this, level](const region &run) {
-            if (written_)
-                written_ = write({name_, run.start, *run.table, run.result, run.sums, level});
-        };
-    };
-    if (kind_ == record_kind::run && random_runs_)
-        runs_.emplace([test = *random_runs_](const block &next) { return test.holds(*next.table); },
-                      found("random"));
-    else if (kind_ == record_kind::run && run_threshold_)
-        runs_.emplace(*run_threshold_, run_keep_.value_or(*run_threshold_), found("high"));
-    if (kind_ == record_kind::run && low_runs_below_)
-        low_runs_.emplace(
-            [below = *low_runs_below_](const block &next) {
-                return static_cast<double>(next.bits_per_byte) < below;
-            },
-            found("low"));
+    for (std::optional<region_finder> *finder : {&runs_, &low_runs_})
+        if (*finder)
+            (*finder)->restart();
     return true;
 }
 
@@ -256,6 +258,71 @@ bool record_sink::block_counted(const block &counted)
     for (std::optional<region_finder> *finder : {&runs_, &low_runs_})
         if (*finder)
             (*finder)->add(counted);
+    return written_;
+}
+
+// A batch's block records, written in the job that counts them, or what
+// its blocks hold of each kind of run.
+struct record_sink::batch : block_batch {
+    batch(const record_sink &of, const std::string &file_name) : sink(of), name(file_name)
+    {
+        if (sink.runs_)
+            runs.emplace(*sink.runs_);
+        if (sink.low_runs_)
+            low_runs.emplace(*sink.low_runs_);
+    }
+
+    void add(const block &counted) override
+    {
+        if (sink.kind_ == record_kind::block) {
+            const std::optional<std::string> record =
+                sink.record_of({name,
+                                counted.offset,
+                                *counted.table,
+                                {counted.length, counted.bits_per_byte},
+                                counted.sums});
+            if (record)
+                records += *record;
+        }
+        for (std::optional<run_stretch> *stretch : {&runs, &low_runs})
+            if (*stretch)
+                (*stretch)->add(counted);
+    }
+
+    const record_sink &sink;
+    const std::string &name;
+    std::string records;
+    std::optional<run_stretch> runs;
+    std::optional<run_stretch> low_runs;
+};
+
+std::unique_ptr<block_batch> record_sink::block_batch_for(const file_start &file) const
+{
+    if (kind_ == record_kind::file)
+        return nullptr;
+    return std::make_unique<batch>(*this, file.name);
+}
+
+bool record_sink::batch_counted(block_batch &counted)
+{
+    const auto &stretch = static_cast<const batch &>(counted);
+    if (kind_ == record_kind::block)
+        return stretch.records.empty() || output_.write(stretch.records);
+    // The runs that end in the batch are found finder by finder, and written
+    // as found block by block: by their end, the first finder's first.
+    joining_ = true;
+    if (runs_)
+        runs_->join(*stretch.runs);
+    if (low_runs_)
+        low_runs_->join(*stretch.low_runs);
+    joining_ = false;
+    std::stable_sort(found_.begin(), found_.end(), [](const found_run &a, const found_run &b) {
+        return a.end != b.end ? a.end < b.end : a.kind < b.kind;
+    });
+    for (const found_run &run : found_)
+        if (written_)
+            written_ = output_.write(run.record);
+    found_.clear();
     return written_;
 }
 
@@ -274,11 +341,30 @@ bool record_sink::file_measured(const file_measurement &file)
     return write({file.name, 0, file.table, file.result, &file.sums});
 }
 
-bool record_sink::write(const measured_stretch &stretch)
+void record_sink::found(const region &run, int kind, std::string_view level)
+{
+    const measured_stretch stretch{name_, run.start, *run.table, run.result, run.sums, level};
+    if (!joining_) {
+        if (written_)
+            written_ = write(stretch);
+        return;
+    }
+    std::optional<std::string> record = record_of(stretch);
+    if (record)
+        found_.push_back({run.end, kind, std::move(*record)});
+}
+
+std::optional<std::string> record_sink::record_of(const measured_stretch &stretch) const
 {
     if (!bounds_.hold(stretch.table, stretch.result.bits_per_byte))
-        return true;
+        return std::nullopt;
     if (random_ && !random_->holds(stretch.table))
-        return true;
-    return output_.write(format_record(style_, fields_, stretch));
+        return std::nullopt;
+    return format_record(style_, fields_, stretch);
+}
+
+bool record_sink::write(const measured_stretch &stretch)
+{
+    const std::optional<std::string> record = record_of(stretch);
+    return !record || output_.write(*record);
 }

@@ -3,7 +3,9 @@
 #ifndef ENTROPY_SCAN_RECORDS_H
 #define ENTROPY_SCAN_RECORDS_H
 
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,25 +76,38 @@ public:
 
     bool file_started(const file_start &file) override;
     bool block_counted(const block &counted) override;
+    // A batch of blocks has its records written in it, or its runs found.
+    std::unique_ptr<block_batch> block_batch_for(const file_start &file) const override;
+    bool batch_counted(block_batch &batch) override;
     bool blocks_ended() override;
     bool file_measured(const file_measurement &file) override;
 
 private:
-    bool write(const measured_stretch &stretch);
+    struct batch;
+    // A run found while a batch is joined, written once both kinds' are.
+    struct found_run {
+        std::int64_t end;
+        int kind; // 0 for --regions' runs, 1 for --low-regions': the order of their finders
+        std::string record;
+    };
 
-    record_style style_;
-    entropy_bounds bounds_;
-    record_kind kind_;
-    std::vector<const record_field *> fields_;
-    std::optional<double> run_threshold_;
-    std::optional<double> run_keep_;
-    std::optional<random_test> random_;
-    std::optional<random_test> random_runs_;
-    std::optional<double> low_runs_below_;
+    // The record of stretch, or none when it is not to be written.
+    std::optional<std::string> record_of(const measured_stretch &stretch) const;
+    bool write(const measured_stretch &stretch);
+    void found(const region &run, int kind, std::string_view level);
+
+    const record_style style_;
+    const entropy_bounds bounds_;
+    const record_kind kind_;
+    const std::vector<const record_field *> fields_;
+    const std::optional<random_test> random_;
     scan_output &output_;
     std::string name_; // of the file whose blocks are counted
+    // Made once, as the batches read their tests in any thread.
     std::optional<region_finder> runs_;
     std::optional<region_finder> low_runs_;
+    bool joining_ = false; // a batch's runs are being joined: found_ holds them
+    std::vector<found_run> found_;
     bool written_ = true;
 };
 

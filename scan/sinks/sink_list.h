@@ -2,6 +2,7 @@
 #ifndef ENTROPY_SCAN_SINK_LIST_H
 #define ENTROPY_SCAN_SINK_LIST_H
 
+#include <memory>
 #include <vector>
 
 #include "measurement_sink.h"
@@ -18,6 +19,25 @@ public:
     bool block_counted(const block &counted) override
     {
         return every([&](measurement_sink &sink) { return sink.block_counted(counted); });
+    }
+    std::unique_ptr<block_batch> block_batch_for(const file_start &file) const override
+    {
+        auto batches = std::make_unique<batch_list>();
+        bool any = false;
+        for (const measurement_sink *sink : sinks_) {
+            batches->of_each.push_back(sink->block_batch_for(file));
+            any = any || batches->of_each.back() != nullptr;
+        }
+        return any ? std::move(batches) : nullptr;
+    }
+    bool batch_counted(block_batch &batch) override
+    {
+        auto &batches = static_cast<batch_list &>(batch);
+        bool taken = true;
+        for (std::size_t i = 0; i < sinks_.size(); ++i)
+            if (batches.of_each[i])
+                taken = sinks_[i]->batch_counted(*batches.of_each[i]) && taken;
+        return taken;
     }
     bool blocks_ended() override
     {
@@ -38,6 +58,18 @@ public:
     }
 
 private:
+    // Each sink's batch, in the order of the sinks; null for those that
+    // take no blocks.
+    struct batch_list : block_batch {
+        void add(const block &counted) override
+        {
+            for (const std::unique_ptr<block_batch> &each : of_each)
+                if (each)
+                    each->add(counted);
+        }
+        std::vector<std::unique_ptr<block_batch>> of_each;
+    };
+
     template <typename Call> bool every(Call call)
     {
         bool taken = true;
