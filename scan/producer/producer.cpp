@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -39,97 +38,12 @@ constexpr std::size_t walk_batch = 128;
 // them all.
 constexpr std::size_t most_files_a_take = 8;
 
-// The blocks of a stretch, kept until their turn: each block's counts in
-// the narrowest integer its length allows.
-class stored_blocks {
-public:
-    // Room for most blocks is taken at once: grown by doubling, each job's
-    // stretches left their smaller copies free in its own arena.
-    stored_blocks(std::int64_t block_size, std::size_t most)
-        : count_size_(block_size <= UINT16_MAX   ? 2
-                      : block_size <= UINT32_MAX ? 4
-                                                 : 8)
-    {
-        blocks_.reserve(most);
-        counts_.reserve(most * count_size_ * 256);
-    }
-
-    void add(const block &counted, std::int64_t base)
-    {
-        blocks_.push_back({base + counted.offset, counted.length, counted.bits_per_byte});
-        const std::size_t at = counts_.size();
-        counts_.resize(at + count_size_ * 256);
-        for (std::size_t value = 0; value < 256; ++value)
-            store((*counted.table)[value], &counts_[at + value * count_size_]);
-        if (counted.sums->wanted() != no_sums)
-            sums_.push_back(*counted.sums);
-    }
-
-    std::size_t size() const { return blocks_.size(); }
-
-    // The i-th block, its table written to *table.
-    block at(std::size_t i, occurrence_table *table) const
-    {
-        const unsigned char *counts = &counts_[i * count_size_ * 256];
-        for (std::size_t value = 0; value < 256; ++value)
-            (*table)[value] = load(counts + value * count_size_);
-        const kept &here = blocks_[i];
-        return {here.offset, here.length, table, here.bits_per_byte,
-                sums_.empty() ? &no_sums_ : &sums_[i]};
-    }
-
-private:
-    struct kept {
-        std::int64_t offset;
-        std::int64_t length;
-        float bits_per_byte;
-    };
-
-    void store(std::int64_t count, unsigned char *to) const
-    {
-        const auto wide = static_cast<std::uint64_t>(count);
-        if (count_size_ == 2) {
-            const auto narrow = static_cast<std::uint16_t>(wide);
-            std::memcpy(to, &narrow, sizeof narrow);
-        } else if (count_size_ == 4) {
-            const auto narrow = static_cast<std::uint32_t>(wide);
-            std::memcpy(to, &narrow, sizeof narrow);
-        } else {
-            std::memcpy(to, &wide, sizeof wide);
-        }
-    }
-
-    std::int64_t load(const unsigned char *from) const
-    {
-        if (count_size_ == 2) {
-            std::uint16_t narrow;
-            std::memcpy(&narrow, from, sizeof narrow);
-            return narrow;
-        }
-        if (count_size_ == 4) {
-            std::uint32_t narrow;
-            std::memcpy(&narrow, from, sizeof narrow);
-            return narrow;
-        }
-        std::uint64_t wide;
-        std::memcpy(&wide, from, sizeof wide);
-        return static_cast<std::int64_t>(wide);
-    }
-
-    std::size_t count_size_;
-    std::vector<kept> blocks_;
-    std::vector<unsigned char> counts_;
-    std::vector<byte_sums> sums_;
-    byte_sums no_sums_;
-};
-
 // A stretch of a file whose blocks are counted: read by one job, handed on
 // by the thread that runs the producer when its turn comes.
 struct stretch {
-    stretch(std::int64_t block_size, std::size_t most) : blocks(block_size, most) {}
     bool done = false;
     int error = 0;
-    stored_blocks blocks;
+    std::unique_ptr<block_batch> blocks; // what the sink made of them; null when nothing
 };
 
 struct slot {
@@ -455,7 +369,6 @@ void ordered_scan::hand_on_blocks(slot &head, std::unique_lock<std::mutex> *lock
     stopped_ = stopped_ || !sink_.file_started({head.item.name, head.known_size(options_.range),
                                                 options_.range.offset});
     lock->lock();
-    occurrence_table table{};
     bool whole = true;
     for (std::size_t number = 0; whole && number < head.stretch_count; ++number) {
         stretch *next = nullptr;
@@ -467,8 +380,8 @@ void ordered_scan::hand_on_blocks(slot &head, std::unique_lock<std::mutex> *lock
             return true;
         });
         lock->unlock();
-        for (std::size_t i = 0; i < next->blocks.size() && !stopped_; ++i)
-            stopped_ = !sink_.block_counted(next->blocks.at(i, &table));
+        if (next->blocks && !stopped_)
+            stopped_ = !sink_.batch_counted(*next->blocks);
         whole = next->error == 0 && !stopped_;
         lock->lock();
         head.stretches.erase(number);
@@ -554,10 +467,7 @@ void ordered_scan::next_stretch(part *piece)
 stretch *ordered_scan::keep_stretch(slot &owner, std::size_t number)
 {
     ++stretches_held_;
-    return &owner.stretches
-                .try_emplace(number, options_.block_size,
-                             static_cast<std::size_t>(stretch_size_ / options_.block_size))
-                .first->second;
+    return &owner.stretches.try_emplace(number).first->second;
 }
 
 void ordered_scan::work()
@@ -632,37 +542,47 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
         piece = first_part(owner);
     else if (!piece.whole && piece.offset != 0 && !counting_blocks_)
         expect_reading(owner.item.file, piece.offset, piece.length);
+    // A whole file is its only part: its counts go straight to its table,
+    // which no other thread touches before it is done. The groups of pi
+    // count from the range's first byte.
+    occurrence_table part_counts{};
+    occurrence_table *const counts = piece.whole ? &owner.table : &part_counts;
+    byte_sums part_sums(options_.sums,
+                        piece.offset - (owner.item.sized ? options_.range.offset : 0));
+    if (piece.whole)
+        owner.sums = part_sums;
+    // When blocks are counted, the bytes are counted once, in the blocks,
+    // whose tables make the part's.
     std::optional<block_splitter> blocks;
+    const file_start file{owner.item.name, owner.known_size(options_.range), options_.range.offset};
     if (counting_blocks_ && owner.read_here) {
         // Its blocks go straight to the sink: this thread reads it in its turn.
-        stopped_ =
-            stopped_ || !sink_.file_started({owner.item.name, owner.known_size(options_.range),
-                                             options_.range.offset});
+        stopped_ = stopped_ || !sink_.file_started(file);
         blocks.emplace(
             options_.block_size,
-            [this](const block &counted) {
+            [this, counts](const block &counted) {
+                add_table(*counted.table, counts);
                 if (!stopped_)
                     stopped_ = !sink_.block_counted(counted);
             },
             options_.sums, options_.range.offset);
     } else if (piece.kept != nullptr) {
-        stored_blocks *kept = &piece.kept->blocks;
+        block_batch *batch = (piece.kept->blocks = sink_.block_batch_for(file)).get();
         blocks.emplace(
             options_.block_size,
-            [kept, base = piece.offset](const block &counted) { kept->add(counted, base); },
+            [batch, counts, base = piece.offset](const block &counted) {
+                add_table(*counted.table, counts);
+                if (batch != nullptr) {
+                    block from_file = counted;
+                    from_file.offset += base;
+                    batch->add(from_file);
+                }
+            },
             options_.sums);
     }
-    // A whole file is its only part: its counts go straight to its table,
-    // which no other thread touches before it is done. The groups of pi
-    // count from the range's first byte.
-    occurrence_table part_counts{};
-    byte_sums part_sums(options_.sums,
-                        piece.offset - (owner.item.sized ? options_.range.offset : 0));
-    if (piece.whole)
-        owner.sums = part_sums;
     int reads_with_bytes = 0;
-    const int error = read_part(piece, buffer, piece.whole ? &owner.table : &part_counts,
-                                piece.whole ? &owner.sums : &part_sums, &blocks, &reads_with_bytes);
+    const int error = read_part(piece, buffer, counts, piece.whole ? &owner.sums : &part_sums,
+                                &blocks, &reads_with_bytes);
     if (blocks && error == 0 && !stopped_) {
         blocks->finish();
         if (owner.read_here && !stopped_)
@@ -672,8 +592,9 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
               finished);
 }
 
-// Counts the part's bytes into *counts, and into *blocks when they are
-// counted, until the sink takes no more. Returns the error that ended it.
+// Counts the part's bytes into *counts, or into *blocks when they are
+// counted, whose tables add up to *counts, until the sink takes no more.
+// Returns the error that ended it.
 int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence_table *counts,
                             byte_sums *sums, std::optional<block_splitter> *blocks,
                             int *reads_with_bytes)
@@ -706,12 +627,13 @@ int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence
         if (length == 0)
             return piece.whole ? 0 : file_changed;
         ++*reads_with_bytes;
-        add_occurrences(buffer, length, counts);
         sums->add(buffer, length);
         if (*blocks) {
             (*blocks)->add(buffer, length);
             if (stopped_)
                 return 0;
+        } else {
+            add_occurrences(buffer, length, counts);
         }
         done += static_cast<std::int64_t>(length);
         bytes_done_.fetch_add(static_cast<std::int64_t>(length), std::memory_order_relaxed);
