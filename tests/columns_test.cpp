@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,6 +86,40 @@ TEST_P(ColumnBinner, KeepsTheLowestAndHighestOfTheBlocksOverlapped)
     }
 }
 
+// The blocks cut into stretches of every length, each binned on its own
+// and joined in order: the columns are those of the blocks added one by
+// one, figure for figure, wherever a stretch ends within a column.
+TEST_P(ColumnBinner, JoinsStretchesAsTheirBlocksAddedOneByOne)
+{
+    const binning_case &c = GetParam();
+    occurrence_table unused{};
+    const auto block_of = [&](const figure_of_block &b) {
+        return block{b.offset, b.length, &unused, b.bits_per_byte, nullptr};
+    };
+    column_binner one_by_one(c.total_size, c.columns);
+    for (const figure_of_block &b : c.blocks)
+        one_by_one.add(block_of(b));
+    for (std::size_t length = 1; length <= c.blocks.size() + 1; ++length) {
+        SCOPED_TRACE(length);
+        column_binner joined(c.total_size, c.columns);
+        for (std::size_t first = 0; first < c.blocks.size(); first += length) {
+            column_stretch stretch(c.total_size, c.columns);
+            for (std::size_t i = first; i < std::min(first + length, c.blocks.size()); ++i)
+                stretch.add(block_of(c.blocks[i]));
+            joined.join(stretch);
+        }
+        for (std::size_t i = 0; i < one_by_one.columns().size(); ++i) {
+            SCOPED_TRACE(i);
+            const column_range &expected = one_by_one.columns()[i];
+            const column_range &column = joined.columns()[i];
+            EXPECT_EQ(column.low, expected.low);
+            EXPECT_EQ(column.high, expected.high);
+            EXPECT_EQ(column.blocks, expected.blocks);
+            EXPECT_EQ(column.mean_units(), expected.mean_units());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ColumnBinner, testing::ValuesIn(binning_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
@@ -116,6 +151,26 @@ TEST(ColumnBinner, KeepsTheMeanOfTheBlocksOverlapped)
     EXPECT_EQ(columns[1].blocks, 2U);
     EXPECT_EQ(columns[1].mean_units(), 4U << 24);
     EXPECT_EQ(column_range{}.mean_units(), 0U);
+}
+
+// Sums joined carry from the low word into the high one as the units
+// added one at a time do.
+TEST(FigureSum, JoinsWithTheCarryOfTheLowWord)
+{
+    constexpr std::uint64_t most = UINT64_MAX;
+    figure_sum one_at_a_time;
+    figure_sum first;
+    figure_sum second;
+    for (const std::uint64_t units : {most, most - 1, std::uint64_t{5}})
+        one_at_a_time.add(units);
+    first.add(most);
+    second.add(most - 1);
+    second.add(5);
+    first.add(second);
+    // 2^65 + 2 in all.
+    EXPECT_EQ(first.quotient(3), one_at_a_time.quotient(3));
+    EXPECT_EQ(first.quotient(3), 0xAAAA'AAAA'AAAA'AAABU);
+    EXPECT_EQ(first.quotient(4), 0x8000'0000'0000'0000U);
 }
 
 struct units_case {
