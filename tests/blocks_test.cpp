@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -276,6 +277,111 @@ TEST_P(RegionFinder, FindsTheRunsOfTheParts)
         EXPECT_EQ(std::bit_cast<std::uint32_t>(regions[i].result.bits_per_byte),
                   std::bit_cast<std::uint32_t>(expected.bits_per_byte));
     }
+}
+
+// What a run found holds, its table and sums copied out of the call.
+struct found_run {
+    std::int64_t start;
+    std::int64_t end;
+    occurrence_table table;
+    std::uint32_t bits;
+    wide_count products;
+    std::int64_t groups;
+    std::int64_t hits;
+
+    bool operator==(const found_run &) const = default;
+};
+
+// Each block, its table and sums kept, as a job holds it while it counts.
+struct kept_block {
+    block counted;
+    occurrence_table table;
+    byte_sums sums;
+};
+
+std::vector<found_run> runs_found(const region_case &c, const std::vector<kept_block> &blocks,
+                                  std::size_t stretch_length)
+{
+    std::vector<found_run> runs;
+    const auto found = [&](const region &r) {
+        runs.push_back({r.start, r.end, *r.table,
+                        std::bit_cast<std::uint32_t>(r.result.bits_per_byte),
+                        r.sums->circular_products(), r.sums->groups(), r.sums->hits()});
+    };
+    region_finder finder =
+        c.keep ? region_finder(c.threshold, *c.keep, found) : region_finder(c.threshold, found);
+    const auto with_its_own = [](const kept_block &b) {
+        block counted = b.counted;
+        counted.table = &b.table;
+        counted.sums = &b.sums;
+        return counted;
+    };
+    if (stretch_length == 0) {
+        for (const kept_block &b : blocks)
+            finder.add(with_its_own(b));
+    } else {
+        // Every stretch worked out before the first is joined, as the jobs
+        // read ahead of the one that joins.
+        std::vector<run_stretch> stretches;
+        for (std::size_t first = 0; first < blocks.size(); first += stretch_length) {
+            run_stretch &stretch = stretches.emplace_back(finder);
+            for (std::size_t i = first; i < std::min(first + stretch_length, blocks.size()); ++i)
+                stretch.add(with_its_own(blocks[i]));
+        }
+        for (const run_stretch &stretch : stretches)
+            finder.join(stretch);
+    }
+    finder.finish();
+    return runs;
+}
+
+// The blocks cut into stretches of every length up to the file's, each
+// worked out on its own and joined in order: the runs, their tables, figures
+// and sums are those of the blocks added one by one, as a run goes on
+// across a stretch's end, with hysteresis too.
+TEST_P(RegionFinder, FindsTheSameRunsInStretchesJoined)
+{
+    const region_case &c = GetParam();
+    std::vector<kept_block> blocks;
+    block_splitter splitter(
+        c.block_size,
+        [&](const block &b) {
+            blocks.push_back({b, *b.table, *b.sums});
+        },
+        serial_sums | pi_sums);
+    splitter.add(reinterpret_cast<const unsigned char *>(c.bytes.data()), c.bytes.size());
+    splitter.finish();
+    const std::vector<found_run> one_by_one = runs_found(c, blocks, 0);
+    EXPECT_EQ(one_by_one.size(), c.expected.size());
+    for (std::size_t length = 1; length <= blocks.size() + 1; ++length)
+        EXPECT_EQ(runs_found(c, blocks, length), one_by_one) << length << " blocks a stretch";
+}
+
+// A stretch of a file that failed leaves its run open: the next file's
+// runs start afresh.
+TEST(RegionFinder, DropsTheRunOfAFileThatFailed)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+    region_finder finder(7.0, [&](const region &r) { runs.emplace_back(r.start, r.end); });
+    const std::string random = random_bytes(2 * kib4, 6);
+    std::vector<kept_block> blocks;
+    block_splitter splitter(kib4, [&](const block &b) {
+        blocks.push_back({b, *b.table, *b.sums});
+    });
+    splitter.add(reinterpret_cast<const unsigned char *>(random.data()), random.size());
+    for (kept_block &b : blocks) {
+        b.counted.table = &b.table;
+        b.counted.sums = &b.sums;
+    }
+    run_stretch failed(finder);
+    failed.add(blocks[0].counted);
+    finder.join(failed);
+    finder.restart();
+    run_stretch next(finder);
+    next.add(blocks[1].counted);
+    finder.join(next);
+    finder.finish();
+    EXPECT_EQ(runs, (std::vector<std::pair<std::int64_t, std::int64_t>>{{4096, 8192}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegionFinder, testing::ValuesIn(region_cases),

@@ -193,7 +193,8 @@ void run_stretch::add(const block &next)
         return;
     }
     if (finder_.starts_(next)) {
-        first_after_leading_ = runs_.empty() && in_leading_;
+        if (runs_.empty())
+            first_after_leading_ = in_leading_;
         in_leading_ = false;
         byte_sums sums(next.sums->wanted(), 0);
         sums.join(*next.sums);
