@@ -5,16 +5,21 @@
 #include "fields.h"
 #include "plot_sink.h"
 #include "records.h"
+#include "sample_parts.h"
 #include "sink_list.h"
 #include "walk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -464,6 +469,214 @@ TEST(FailureMessages, GiveTheReasonOfEachFailure)
                            "[fail c: " +
                                std::string(std::strerror(ENOENT)) + "]");
 }
+
+// The sinks of a block view over one transcript: the records or the
+// chart, the plot's picture after them, the failures between.
+struct view_case {
+    const char *name;
+    record_kind kind;
+    const char *fields;
+    std::optional<double> run_threshold;
+    record_choice choice;
+    entropy_bounds bounds;
+    bool chart;
+};
+
+// What a record_choice adds to the fields: random, random_runs, run_keep, low_runs.
+record_choice choice_of(std::optional<random_test> random, std::optional<random_test> random_runs,
+                        std::optional<double> run_keep, std::optional<double> low_runs)
+{
+    return {{}, random, random_runs, run_keep, low_runs};
+}
+
+const view_case view_cases[] = {
+    {"block_records",
+     record_kind::block,
+     "entropy,offset,length,counts,serial,pi",
+     std::nullopt,
+     {},
+     {},
+     false},
+    {"block_records_within_bounds",
+     record_kind::block,
+     "entropy,offset,chi2",
+     std::nullopt,
+     {},
+     {3.5, 7.9, true},
+     false},
+    {"random_block_records",
+     record_kind::block,
+     "entropy,offset,p",
+     std::nullopt,
+     choice_of(random_test{0.01}, std::nullopt, std::nullopt, std::nullopt),
+     {},
+     false},
+    {"runs", record_kind::run, "entropy,start,end,counts,serial,pi", 6.5, {}, {}, false},
+    {"runs_with_hysteresis",
+     record_kind::run,
+     "entropy,start,end,counts",
+     6.5,
+     choice_of(std::nullopt, std::nullopt, 3.5, std::nullopt),
+     {},
+     false},
+    {"runs_high_and_low",
+     record_kind::run,
+     "level,start,end,entropy",
+     6.5,
+     choice_of(std::nullopt, std::nullopt, 3.5, 1.5),
+     {},
+     false},
+    {"random_and_low_runs",
+     record_kind::run,
+     "level,start,end,p",
+     std::nullopt,
+     choice_of(std::nullopt, random_test{0.01}, std::nullopt, 0.5),
+     {},
+     false},
+    {"chart", record_kind::file, "entropy", std::nullopt, {}, {}, true},
+};
+
+struct view_sinks {
+    explicit view_sinks(const view_case &c)
+        : plot(block_size, {c.run_threshold, c.choice.run_keep}, !c.chart, output)
+    {
+        record_choice choice = c.choice;
+        std::vector<const record_field *> chosen;
+        std::string problem;
+        EXPECT_TRUE(parse_field_list(c.fields, &chosen, &problem)) << problem;
+        EXPECT_TRUE(fields_for(c.kind, chosen, &choice.fields, &problem)) << problem;
+        sums = sums_needed(choice.fields);
+        all.add(failures);
+        all.add(plot);
+        if (c.chart)
+            all.add(chart.emplace(37, chart_characters::ascii, default_chart_threshold, output));
+        else
+            all.add(
+                records.emplace(record_style{}, c.bounds, c.kind, c.run_threshold, output, choice));
+    }
+
+    std::string transcript() const
+    {
+        std::string svg;
+        plot.draw([&](std::string_view piece) { svg += piece; });
+        return output.text + svg;
+    }
+
+    static constexpr std::int64_t block_size = 256;
+    recorded_output output;
+    failure_messages failures{output};
+    plot_sink plot;
+    std::optional<chart_sink> chart;
+    std::optional<record_sink> records;
+    sink_list all;
+    unsigned sums = no_sums;
+};
+
+// Parts of 0, about 4 and nearly 8 bits a byte, in and across blocks of
+// 256 bytes, the last short.
+const std::string view_bytes = std::string(1000, '\0') + text(3000) + random_bytes(2500, 1) +
+                               text(700) + random_bytes(1800, 2) + std::string(300, '\0') +
+                               random_bytes(999, 3);
+
+// Each block with its table and sums, as a job holds it while it counts.
+struct kept_block {
+    block counted;
+    occurrence_table table;
+    byte_sums sums;
+};
+
+std::vector<kept_block> blocks_of(std::string_view bytes, std::int64_t block_size, unsigned sums)
+{
+    std::vector<kept_block> blocks;
+    block_splitter splitter(
+        block_size,
+        [&](const block &b) {
+            blocks.push_back({b, *b.table, *b.sums});
+        },
+        sums);
+    splitter.add(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+    splitter.finish();
+    for (kept_block &b : blocks) {
+        b.counted.table = &b.table;
+        b.counted.sums = &b.sums;
+    }
+    return blocks;
+}
+
+// Feeds two files, the first failing after its first failed_after blocks
+// when given: one block at a time when batch_length is 0, else in batches
+// of that many blocks, each made and filled before the file's turn.
+std::string view_transcript(const view_case &c, std::size_t batch_length,
+                            std::optional<std::size_t> failed_after)
+{
+    view_sinks sinks(c);
+    const std::string second = text(700) + random_bytes(900, 4);
+    for (const auto &[name, bytes] :
+         {std::pair<std::string, std::string_view>{"first", view_bytes}, {"second", second}}) {
+        std::vector<kept_block> blocks = blocks_of(bytes, view_sinks::block_size, sinks.sums);
+        const bool fails = name == "first" && failed_after;
+        if (fails)
+            blocks.resize(*failed_after);
+        const file_start file{name, static_cast<std::int64_t>(bytes.size())};
+        std::vector<std::unique_ptr<block_batch>> batches;
+        for (std::size_t first = 0; batch_length != 0 && first < blocks.size();
+             first += batch_length) {
+            batches.push_back(sinks.all.block_batch_for(file));
+            for (std::size_t i = first; i < std::min(first + batch_length, blocks.size()); ++i)
+                batches.back()->add(blocks[i].counted);
+        }
+        EXPECT_TRUE(sinks.all.file_started(file));
+        if (batch_length == 0) {
+            for (const kept_block &b : blocks)
+                EXPECT_TRUE(sinks.all.block_counted(b.counted));
+        }
+        for (const std::unique_ptr<block_batch> &batch : batches)
+            EXPECT_TRUE(sinks.all.batch_counted(*batch));
+        if (fails) {
+            sinks.all.file_failed(name, EIO);
+            continue;
+        }
+        EXPECT_TRUE(sinks.all.blocks_ended());
+        const occurrence_table table = table_of(bytes);
+        sinks.all.file_measured({name, file.known_size, table, entropy(&table), byte_sums{}});
+    }
+    return sinks.transcript();
+}
+
+class BlockView : public testing::TestWithParam<view_case> {};
+
+// The batches of every length, wherever they cut a run or a column, give
+// what the blocks one at a time give, to the byte; so do they when the
+// first file fails within a run of random bytes, which the second file
+// does not go on.
+TEST_P(BlockView, WritesTheSameFromBatchesAsFromBlocksOneAtATime)
+{
+    const view_case &c = GetParam();
+    const std::size_t blocks = (view_bytes.size() + view_sinks::block_size - 1) /
+                               static_cast<std::size_t>(view_sinks::block_size);
+    for (const std::optional<std::size_t> failed_after :
+         {std::optional<std::size_t>{}, std::optional<std::size_t>{20}}) {
+        SCOPED_TRACE(failed_after ? "failing" : "whole");
+        const std::string one_at_a_time = view_transcript(c, 0, failed_after);
+        EXPECT_NE(one_at_a_time.find(failed_after ? "[fail first: "
+                                     : c.chart    ? "first ("
+                                                  : "\tfirst\n"),
+                  std::string::npos);
+        for (std::size_t length = 1; length <= blocks + 1; ++length)
+            EXPECT_EQ(view_transcript(c, length, failed_after), one_at_a_time)
+                << length << " blocks a batch";
+        if (failed_after) {
+            // From the failure on, as if the first file had no block.
+            const auto from_failure = [](const std::string &transcript) {
+                return transcript.substr(transcript.find("[fail first: "));
+            };
+            EXPECT_EQ(from_failure(one_at_a_time), from_failure(view_transcript(c, 0, 0)));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockView, testing::ValuesIn(view_cases),
+                         [](const auto &instance) { return std::string(instance.param.name); });
 
 // A sink that takes a set number of calls.
 class counting_sink : public measurement_sink {
