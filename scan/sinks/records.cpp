@@ -267,9 +267,9 @@ struct record_sink::batch : block_batch {
     batch(const record_sink &of, const std::string &file_name) : sink(of), name(file_name)
     {
         if (sink.runs_)
-            runs.emplace(*sink.runs_);
+            runs = std::make_unique<run_stretch>(*sink.runs_);
         if (sink.low_runs_)
-            low_runs.emplace(*sink.low_runs_);
+            low_runs = std::make_unique<run_stretch>(*sink.low_runs_);
     }
 
     void add(const block &counted) override
@@ -284,7 +284,7 @@ struct record_sink::batch : block_batch {
             if (record)
                 records += *record;
         }
-        for (std::optional<run_stretch> *stretch : {&runs, &low_runs})
+        for (const std::unique_ptr<run_stretch> *stretch : {&runs, &low_runs})
             if (*stretch)
                 (*stretch)->add(counted);
     }
@@ -292,8 +292,10 @@ struct record_sink::batch : block_batch {
     const record_sink &sink;
     const std::string &name;
     std::string records;
-    std::optional<run_stretch> runs;
-    std::optional<run_stretch> low_runs;
+    // Each on the heap, only for the runs looked for: a table or two of
+    // 2 KiB each.
+    std::unique_ptr<run_stretch> runs;
+    std::unique_ptr<run_stretch> low_runs;
 };
 
 std::unique_ptr<block_batch> record_sink::block_batch_for(const file_start &file) const
