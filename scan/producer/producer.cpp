@@ -32,6 +32,10 @@ constexpr std::int64_t part_size = std::int64_t{4} << 20;
 // about a read buffer each and at most this many blocks, which wait in
 // memory for their turn.
 constexpr std::int64_t most_blocks_a_stretch = 256;
+// Stretches read ahead of their turn, for each job: each keeps only what
+// the sinks made of its blocks, a few KiB, and enough of them keep every
+// job reading while the one that hands on catches up.
+constexpr std::size_t stretches_a_job = 8;
 // The walk hands on this many items at a time, each batch one wake-up.
 constexpr std::size_t walk_batch = 128;
 // Whole files a job takes at once, and marks done at once: one lock for
@@ -252,7 +256,7 @@ void ordered_scan::start_jobs()
     // limit of open files, beside the walk's own.
     const open_file_budget budget = split_open_files(open_file_limit());
     window_limit_ = std::min<std::size_t>(32 * workers_.size(), budget.files_in_flight);
-    stretch_limit_ = workers_.size() + 2;
+    stretch_limit_ = stretches_a_job * workers_.size();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         jobs_ready_ = true;
@@ -709,11 +713,15 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
         if (owner.stretch_count == 0) {
             // Not opened: nothing to hand on but the failure.
             owner.sorted = true;
+            head_moved(owner);
         } else if (piece.kept != nullptr) {
             piece.kept->done = true;
             piece.kept->error = error;
+            // The thread that hands on waits for its stretches in order:
+            // woken for the one it waits for, not for each of those after.
+            if (piece.stretch == owner.stretches_handed)
+                head_moved(owner);
         }
-        head_moved(owner);
     }
     if (piece.whole) {
         if (stretch_kept)
