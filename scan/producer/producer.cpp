@@ -24,6 +24,10 @@ namespace {
 // Each job reads through a buffer of its own, of this size: from 64 KiB to
 // 1 MiB, a large file reads as fast.
 constexpr std::size_t read_buffer_size = std::size_t{128} << 10;
+// When blocks are counted, the reads are of this size: the bytes are
+// counted a block at a time, which reads of 16 KiB feed as fast, and the
+// jobs' buffers are then most of the memory that the block view takes.
+constexpr std::size_t block_read_size = std::size_t{16} << 10;
 // A regular file larger than this is cut into parts that several jobs
 // read at once, each of part_size bytes but the last.
 constexpr std::int64_t split_size = std::int64_t{16} << 20;
@@ -118,15 +122,16 @@ void join_in_order(slot *owner, const part &piece, const byte_sums &sums)
 }
 
 // Reads past the first count bytes of a file that cannot be read at an
-// offset, as dd skips on a pipe; *ended when its end came first, so that a
-// terminal is not read again.
-int skip(system_handle file, std::int64_t count, unsigned char *buffer, bool *ended)
+// offset, as dd skips on a pipe, through a buffer of buffer_size bytes;
+// *ended when its end came first, so that a terminal is not read again.
+int skip(system_handle file, std::int64_t count, unsigned char *buffer, std::size_t buffer_size,
+         bool *ended)
 {
     while (count != 0) {
         std::size_t length = 0;
         const int error = read_next(
             file, buffer,
-            static_cast<std::size_t>(std::min(static_cast<std::int64_t>(read_buffer_size), count)),
+            static_cast<std::size_t>(std::min(static_cast<std::int64_t>(buffer_size), count)),
             &length);
         *ended = length == 0;
         if (error != 0 || *ended)
@@ -138,9 +143,9 @@ int skip(system_handle file, std::int64_t count, unsigned char *buffer, bool *en
 
 // A read buffer, zeroed so that its memory is taken at once: a scan then
 // takes as much for one small file as for many, or for a large one.
-std::unique_ptr<unsigned char[]> zeroed_buffer()
+std::unique_ptr<unsigned char[]> zeroed_buffer(std::size_t size)
 {
-    return std::make_unique<unsigned char[]>(read_buffer_size);
+    return std::make_unique<unsigned char[]>(size);
 }
 
 class ordered_scan {
@@ -193,7 +198,8 @@ private:
                                                     1, most_blocks_a_stretch) *
                                options_.block_size
                          : 0;
-    std::unique_ptr<unsigned char[]> buffer_ = zeroed_buffer(); // of the thread that runs run()
+    const std::size_t read_size_ = counting_blocks_ ? block_read_size : read_buffer_size;
+    std::unique_ptr<unsigned char[]> buffer_ = zeroed_buffer(read_size_); // of run()'s thread
 
     std::mutex mutex_;
     std::condition_variable work_ready_;
@@ -477,7 +483,7 @@ stretch *ordered_scan::keep_stretch(slot &owner, std::size_t number)
 void ordered_scan::work()
 {
     try {
-        std::unique_ptr<unsigned char[]> buffer = zeroed_buffer();
+        std::unique_ptr<unsigned char[]> buffer = zeroed_buffer(read_size_);
         std::vector<part> taken;
         std::vector<slot *> finished;
         taken.reserve(most_files_a_take);
@@ -609,7 +615,7 @@ int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence
     const bool sized = piece.owner->item.sized;
     if (piece.whole && !sized) {
         bool ended = false;
-        const int error = skip(file, options_.range.offset, buffer, &ended);
+        const int error = skip(file, options_.range.offset, buffer, read_size_, &ended);
         if (error != 0 || ended)
             return error;
     }
@@ -619,8 +625,8 @@ int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence
     const bool positioned = !piece.whole || piece.offset != 0;
     std::int64_t done = 0;
     for (;;) {
-        const auto wanted = static_cast<std::size_t>(
-            std::min(static_cast<std::int64_t>(read_buffer_size), limit - done));
+        const auto wanted =
+            static_cast<std::size_t>(std::min(static_cast<std::int64_t>(read_size_), limit - done));
         if (wanted == 0)
             return 0;
         std::size_t length = 0;
