@@ -34,8 +34,11 @@ constexpr std::int64_t split_size = std::int64_t{16} << 20;
 constexpr std::int64_t part_size = std::int64_t{4} << 20;
 // When blocks are counted, a file is read in stretches of whole blocks,
 // about a read buffer each and at most this many blocks, which wait in
-// memory for their turn.
+// memory for their turn; of large blocks, a few blocks up to a part's size
+// each, so that the jobs and the thread that hands on meet once for many
+// blocks.
 constexpr std::int64_t most_blocks_a_stretch = 256;
+constexpr std::int64_t fewest_large_blocks_a_stretch = 32;
 // Stretches read ahead of their turn, for each job: each keeps only what
 // the sinks made of its blocks, a few KiB, and enough of them keep every
 // job reading while the one that hands on catches up.
@@ -193,11 +196,13 @@ private:
     const bool counting_blocks_ = options_.block_size != 0;
     // Blocks are read in stretches of this many bytes, whole blocks.
     const std::int64_t stretch_size_ =
-        counting_blocks_ ? std::clamp<std::int64_t>(static_cast<std::int64_t>(read_buffer_size) /
-                                                        options_.block_size,
-                                                    1, most_blocks_a_stretch) *
-                               options_.block_size
-                         : 0;
+        counting_blocks_
+            ? std::max({std::int64_t{1},
+                        std::min(static_cast<std::int64_t>(read_buffer_size) / options_.block_size,
+                                 most_blocks_a_stretch),
+                        std::min(part_size / options_.block_size, fewest_large_blocks_a_stretch)}) *
+                  options_.block_size
+            : 0;
     const std::size_t read_size_ = counting_blocks_ ? block_read_size : read_buffer_size;
     std::unique_ptr<unsigned char[]> buffer_ = zeroed_buffer(read_size_); // of run()'s thread
 
