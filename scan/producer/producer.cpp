@@ -517,12 +517,15 @@ void ordered_scan::work()
             if (more)
                 work_ready_.notify_one();
             finished.clear();
-            for (const part &next : taken) {
-                measure(next, buffer.get(), &lock, &finished);
-                if (lock.owns_lock())
+            // The lock that the last part returns with is kept, to take the
+            // next.
+            for (std::size_t i = 0; i < taken.size(); ++i) {
+                measure(taken[i], buffer.get(), &lock, &finished);
+                if (lock.owns_lock() && i + 1 < taken.size())
                     lock.unlock();
             }
-            lock.lock();
+            if (!lock.owns_lock())
+                lock.lock();
             for (slot *done : finished) {
                 done->done = true;
                 head_moved(*done);
