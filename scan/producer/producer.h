@@ -33,7 +33,8 @@ struct producer_options {
     bool one_file_system = false;
     unsigned jobs = 1;
     // Bytes a block, 0 when blocks are not counted. Blocks are counted by
-    // the thread that runs the producer, one file after the other.
+    // the jobs, a stretch at a time, and handed on by the thread that runs
+    // the producer, one file after the other.
     std::int64_t block_size = 0;
     unsigned sums = no_sums; // the sum_bits wanted of files and blocks
     // Standard input and other files whose size is not known are skipped to
