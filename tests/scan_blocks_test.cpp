@@ -29,14 +29,6 @@ std::string figures_from_report(const std::string &report)
     return figure + "\t" + report.substr(percent_start, percent_end - percent_start) + "\t";
 }
 
-std::string repeat(const char *piece, int times)
-{
-    std::string line;
-    for (int i = 0; i < times; ++i)
-        line += piece;
-    return line;
-}
-
 class ScanBlocks : public Scan {
 protected:
     // entropy's figures for the bytes from start up to end, cut into a file
@@ -50,14 +42,14 @@ protected:
     }
 };
 
-struct agreement_case {
+struct block_agreement_case {
     const char *name;
     std::string bytes;
     const char *block_size;
     std::size_t block_bytes;
 };
 
-const agreement_case agreement_cases[] = {
+const block_agreement_case block_agreement_cases[] = {
     {"size_divides_the_file", text(3000) + random_bytes(3000, 1) + zeros(3000), "1000", 1000},
     {"size_does_not_divide_the_file", text(2000) + random_bytes(2000, 2), "1K", 1024},
     {"file_shorter_than_a_block", text(100), "4K", 4096},
@@ -67,11 +59,12 @@ const agreement_case agreement_cases[] = {
     {"empty_file", "", "4K", 4096},
 };
 
-class ScanBlockAgreement : public ScanBlocks, public testing::WithParamInterface<agreement_case> {};
+class ScanBlockAgreement : public ScanBlocks,
+                           public testing::WithParamInterface<block_agreement_case> {};
 
 TEST_P(ScanBlockAgreement, GivesEachBlockTheFiguresOfEntropy)
 {
-    const agreement_case &c = GetParam();
+    const block_agreement_case &c = GetParam();
     std::string expected;
     for (std::size_t offset = 0; offset < c.bytes.size(); offset += c.block_bytes) {
         const std::size_t end = std::min(offset + c.block_bytes, c.bytes.size());
@@ -83,7 +76,7 @@ TEST_P(ScanBlockAgreement, GivesEachBlockTheFiguresOfEntropy)
     EXPECT_EQ(run({"entropy-scan", option.c_str(), "input"}), (outcome{expected, "", 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockAgreement, testing::ValuesIn(agreement_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockAgreement, testing::ValuesIn(block_agreement_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
 // "aab" then "hello world\n" in blocks of 3: "aab" gives 0.92, each of the
@@ -278,11 +271,6 @@ TEST_F(ScanBlocks, WritesTheSameBlocksForAnyNumberOfJobs)
     }
 }
 
-std::string try_help(const std::string &problem)
-{
-    return "entropy-scan: " + problem + "\nTry 'entropy-scan --help' for more information.\n";
-}
-
 // The refusal of a number of bytes names the forms taken.
 std::string invalid_count(const std::string &option, const std::string &value)
 {
@@ -296,13 +284,13 @@ std::string invalid_size(const std::string &value)
     return invalid_count("--blocks", value);
 }
 
-struct usage_case {
+struct block_usage_case {
     const char *name;
     const char *option;
     std::string err;
 };
 
-const usage_case usage_cases[] = {
+const block_usage_case block_usage_cases[] = {
     {"zero_block_size", "--blocks=0", try_help(invalid_size("0"))},
     {"negative_block_size", "--blocks=-4K", try_help(invalid_size("-4K"))},
     {"unknown_suffix", "--blocks=4T", try_help(invalid_size("4T"))},
@@ -345,7 +333,7 @@ const usage_case usage_cases[] = {
     {"ascii_without_chart", "--ascii", try_help("--ascii draws the --chart only")},
 };
 
-class ScanBlockUsage : public ScanBlocks, public testing::WithParamInterface<usage_case> {};
+class ScanBlockUsage : public ScanBlocks, public testing::WithParamInterface<block_usage_case> {};
 
 TEST_P(ScanBlockUsage, ExplainsAndExitsTwo)
 {
@@ -353,7 +341,7 @@ TEST_P(ScanBlockUsage, ExplainsAndExitsTwo)
     EXPECT_EQ(run({"entropy-scan", "aab", GetParam().option}), (outcome{"", GetParam().err, 2}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockUsage, testing::ValuesIn(usage_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockUsage, testing::ValuesIn(block_usage_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
 // What only records take is refused beside the chart, not dropped: the
