@@ -42,21 +42,28 @@ protected:
     }
 };
 
+// A case's bytes, made by the case itself rather than as the program starts:
+// under an emulator, every case starts the program again.
+using make_bytes = std::string (*)();
+
 struct block_agreement_case {
     const char *name;
-    std::string bytes;
+    make_bytes bytes;
     const char *block_size;
     std::size_t block_bytes;
 };
 
 const block_agreement_case block_agreement_cases[] = {
-    {"size_divides_the_file", text(3000) + random_bytes(3000, 1) + zeros(3000), "1000", 1000},
-    {"size_does_not_divide_the_file", text(2000) + random_bytes(2000, 2), "1K", 1024},
-    {"file_shorter_than_a_block", text(100), "4K", 4096},
-    {"one_byte_blocks", "aab", "1", 1},
-    {"megabyte_blocks", random_bytes(1 << 20, 3) + text(1 << 19), "1M", std::size_t{1} << 20},
-    {"long_suffix", zeros(5000) + text(5000), "4KiB", 4096},
-    {"empty_file", "", "4K", 4096},
+    {"size_divides_the_file", [] { return text(3000) + random_bytes(3000, 1) + zeros(3000); },
+     "1000", 1000},
+    {"size_does_not_divide_the_file", [] { return text(2000) + random_bytes(2000, 2); }, "1K",
+     1024},
+    {"file_shorter_than_a_block", [] { return text(100); }, "4K", 4096},
+    {"one_byte_blocks", [] { return std::string("aab"); }, "1", 1},
+    {"megabyte_blocks", [] { return random_bytes(1 << 20, 3) + text(1 << 19); }, "1M",
+     std::size_t{1} << 20},
+    {"long_suffix", [] { return zeros(5000) + text(5000); }, "4KiB", 4096},
+    {"empty_file", [] { return std::string(); }, "4K", 4096},
 };
 
 class ScanBlockAgreement : public ScanBlocks,
@@ -65,13 +72,14 @@ class ScanBlockAgreement : public ScanBlocks,
 TEST_P(ScanBlockAgreement, GivesEachBlockTheFiguresOfEntropy)
 {
     const block_agreement_case &c = GetParam();
+    const std::string bytes = c.bytes();
     std::string expected;
-    for (std::size_t offset = 0; offset < c.bytes.size(); offset += c.block_bytes) {
-        const std::size_t end = std::min(offset + c.block_bytes, c.bytes.size());
-        expected += figures_of(c.bytes, offset, end) + std::to_string(offset) + "\t" +
+    for (std::size_t offset = 0; offset < bytes.size(); offset += c.block_bytes) {
+        const std::size_t end = std::min(offset + c.block_bytes, bytes.size());
+        expected += figures_of(bytes, offset, end) + std::to_string(offset) + "\t" +
                     std::to_string(end - offset) + "\tinput\n";
     }
-    write("input", c.bytes);
+    write("input", bytes);
     const std::string option = std::string("--blocks=") + c.block_size;
     EXPECT_EQ(run({"entropy-scan", option.c_str(), "input"}), (outcome{expected, "", 0}));
 }
@@ -209,27 +217,29 @@ TEST_F(ScanBlocks, WritesNoRecordForAnEmptyFile)
 // is below the threshold.
 struct part_case {
     const char *name;
-    std::string bytes;
+    make_bytes bytes;
     std::vector<const char *> options;
     std::vector<std::pair<std::size_t, std::size_t>> runs;
 };
 
 const part_case part_cases[] = {
     {"parts_on_block_borders",
-     zeros(64 << 10) + random_bytes(128 << 10, 4) + text(64 << 10) + random_bytes(32 << 10, 5) +
-         zeros(10000),
+     [] {
+         return zeros(64 << 10) + random_bytes(128 << 10, 4) + text(64 << 10) +
+                random_bytes(32 << 10, 5) + zeros(10000);
+     },
      {"--regions=7"},
      {{64 << 10, 192 << 10}, {256 << 10, 288 << 10}}},
     {"parts_within_blocks",
-     zeros(10000) + random_bytes(50000, 6) + zeros(30000),
+     [] { return zeros(10000) + random_bytes(50000, 6) + zeros(30000); },
      {"--regions=7"},
      {{12288, 57344}}},
     {"random_at_the_end",
-     text(20000) + random_bytes(20000, 7),
+     [] { return text(20000) + random_bytes(20000, 7); },
      {"--regions=7.5"},
      {{20480, 40000}}},
     {"large_blocks",
-     zeros(1 << 20) + random_bytes(2 << 20, 8) + text(1 << 20),
+     [] { return zeros(1 << 20) + random_bytes(2 << 20, 8) + text(1 << 20); },
      {"--regions=7", "--blocks=1M"},
      {{1 << 20, 3 << 20}}},
 };
@@ -239,11 +249,12 @@ class ScanRegion : public ScanBlocks, public testing::WithParamInterface<part_ca
 TEST_P(ScanRegion, EndsWhereThePartsDo)
 {
     const part_case &c = GetParam();
+    const std::string bytes = c.bytes();
     std::string expected;
     for (const auto &[start, end] : c.runs)
-        expected += figures_of(c.bytes, start, end) + std::to_string(start) + "\t" +
+        expected += figures_of(bytes, start, end) + std::to_string(start) + "\t" +
                     std::to_string(end) + "\tparts\n";
-    write("parts", c.bytes);
+    write("parts", bytes);
     std::vector<const char *> argv{"entropy-scan"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     argv.push_back("parts");
