@@ -22,7 +22,11 @@ def numbers(build, pattern):
     # ctest numbers the tests from 1, in the order it lists them.
     for number, test in enumerate(json.loads(listing)["tests"], start=1):
         command = test.get("command")
-        if command and re.match(pattern, pathlib.Path(command[0]).stem):
+        # A test program left unbuilt is one test of its name and no
+        # command, which fails when run.
+        program = (pathlib.Path(command[0]).stem if command
+                   else test["name"].removesuffix("_NOT_BUILT"))
+        if re.match(pattern, program):
             chosen.append(number)
     return chosen
 

@@ -50,13 +50,19 @@ def preset_names(target):
 # A static build compiles what its target's dynamic build compiles; it links
 # the two programs otherwise. Its suite is the tests that run them and the
 # checks of their binaries: the rest runs, the same code, in the dynamic build.
+# A cross target's dynamic build leaves the programs' tests to its static
+# build, whose programs the release's tarball holds: on each architecture
+# they run once.
 STATIC_SUITE = "^(programs|static_binary|hardening)$"
+PROGRAMS = "^programs$"
 
 
-def test_preset(name, static):
+def test_preset(name, static, programs_elsewhere):
     preset = {"name": name, "inherits": "default", "configurePreset": name}
     if static:
         preset["filter"] = {"include": {"label": STATIC_SUITE}}
+    elif programs_elsewhere:
+        preset["filter"] = {"exclude": {"label": PROGRAMS}}
     return preset
 
 
@@ -89,6 +95,8 @@ def presets():
     tested = {name for target in targets() for name, suite in preset_names(target) if suite}
     static = {target["static_preset"] for target in targets() if "static_preset" in target}
     programs_only = {target["preset"] for target in targets() if not target.get("suite_built", True)}
+    cross_with_static = {target["preset"] for target in targets()
+                         if "toolchain" in target and "static_preset" in target}
     names = [preset["name"] for preset in configures]
     workflows = []
     for name in names:
@@ -102,7 +110,8 @@ def presets():
         "include": ["default-presets.json"],
         "configurePresets": configures,
         "buildPresets": [build_preset(name, name in programs_only) for name in names],
-        "testPresets": [test_preset(name, name in static) for name in names if name in tested],
+        "testPresets": [test_preset(name, name in static, name in cross_with_static)
+                        for name in names if name in tested],
         "workflowPresets": workflows,
     }
 

@@ -21,7 +21,7 @@ struct block_size_case {
     std::int64_t bytes;
 };
 
-constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t most_bytes = std::numeric_limits<std::int64_t>::max();
 
 const block_size_case block_size_cases[] = {
     {"one_byte", "1", true, 1},
@@ -33,9 +33,9 @@ const block_size_case block_size_cases[] = {
     {"mebibytes_long", "2MiB", true, 2 << 20},
     {"gibibytes", "1G", true, std::int64_t{1} << 30},
     {"gibibytes_long", "3GiB", true, std::int64_t{3} << 30},
-    {"largest_bytes", "9223372036854775807", true, largest},
-    {"largest_kibibytes", "9007199254740991K", true, largest - 1023},
-    {"largest_gibibytes", "8589934591G", true, largest - ((std::int64_t{1} << 30) - 1)},
+    {"largest_bytes", "9223372036854775807", true, most_bytes},
+    {"largest_kibibytes", "9007199254740991K", true, most_bytes - 1023},
+    {"largest_gibibytes", "8589934591G", true, most_bytes - ((std::int64_t{1} << 30) - 1)},
     {"bytes_overflow", "9223372036854775808", false, 0},
     {"many_digits", "100000000000000000000000", false, 0},
     {"kibibytes_overflow", "9007199254740992K", false, 0},

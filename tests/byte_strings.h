@@ -7,12 +7,17 @@
 #include <string>
 
 // distinct consecutive byte values from first, the whole run repeated times.
+// Tables of cases hold these, made as a test program starts: whole runs are
+// appended, which stays quick under an emulator.
 inline std::string repeated(int first, int distinct, int times)
 {
+    std::string run;
+    for (int value = first; value < first + distinct; ++value)
+        run.push_back(static_cast<char>(value));
     std::string bytes;
+    bytes.reserve(run.size() * static_cast<std::size_t>(times));
     for (int round = 0; round < times; ++round)
-        for (int value = first; value < first + distinct; ++value)
-            bytes.push_back(static_cast<char>(value));
+        bytes += run;
     return bytes;
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using bytes = std::vector<unsigned char>;
 
-constexpr unsigned every_sum = serial_sums | pi_sums;
+constexpr unsigned all_sums = serial_sums | pi_sums;
 
 // The sums worked out the plain way: each byte times the next, the last
 // times the first, and each group's point compared with the circle.
@@ -146,7 +146,7 @@ TEST_P(FastSums, AsThePlainWayAtEveryLengthAroundTheBlocks)
             lengths.push_back(length);
     for (const std::size_t length : lengths) {
         const bytes data = GetParam().fill(length);
-        byte_sums sums(every_sum, 0);
+        byte_sums sums(all_sums, 0);
         sums.add(data.data(), data.size());
         expect_plain_sums(sums, data, std::to_string(length) + " bytes");
     }
@@ -158,9 +158,9 @@ TEST_P(FastSums, AsThePlainWayJoinedAtEveryCut)
 {
     const bytes data = GetParam().fill(300);
     for (std::size_t cut = 0; cut <= data.size(); ++cut) {
-        byte_sums joined(every_sum, 0);
+        byte_sums joined(all_sums, 0);
         joined.add(data.data(), cut);
-        byte_sums rest(every_sum, static_cast<std::int64_t>(cut));
+        byte_sums rest(all_sums, static_cast<std::int64_t>(cut));
         rest.add(data.data() + cut, data.size() - cut);
         joined.join(rest);
         expect_plain_sums(joined, data, "cut at " + std::to_string(cut));

@@ -29,7 +29,7 @@ struct binning_case {
     std::vector<column_run> expected;
 };
 
-const column_range none{};
+const column_range no_range{};
 constexpr std::int64_t huge_column = (std::int64_t{1} << 46) + 1; // 2^16 of them fit int64
 
 const binning_case binning_cases[] = {
@@ -54,7 +54,7 @@ const binning_case binning_cases[] = {
      3,
      {{0, 150, 6}, {150, 150, 2}},
      {{1, {6, 6}}, {1, {2, 6}}, {1, {2, 2}}}},
-    {"empty_file", 0, 3, {}, {{3, none}}},
+    {"empty_file", 0, 3, {}, {{3, no_range}}},
     {"bytes_past_the_size", 100, 4, {{0, 100, 1}, {100, 50, 7}}, {{3, {1, 1}}, {1, {1, 7}}}},
     // Offsets times columns would overflow 64 bits here.
     {"file_of_4_exbibytes",

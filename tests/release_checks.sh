@@ -367,7 +367,19 @@ source_release()
     diff -r "$build/reproducible-install" "$unpacked/build/reproducible-install" ||
         fail "two folders built different installed files"
 
-    "$unpacked/packaging/release" "$scratch/second-release" >"$scratch/release.log" 2>&1 || {
+    # The second release packs the unpacked folder's README build, as the
+    # first packs the work tree's, and compiles every other build anew from
+    # the tarball. A target's static build compiles what its dynamic build
+    # does: with ccache, in a cache of this release's own, the two compile
+    # once. Its builds' folders then lie under the scratch folder, beside
+    # the sources, so that the cache sees the same paths from each.
+    local compile_once=()
+    if command -v ccache >/dev/null; then
+        compile_once=(env TMPDIR="$scratch" CCACHE_DIR="$scratch/ccache" CCACHE_BASEDIR="$scratch"
+            CMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    "${compile_once[@]}" "$unpacked/packaging/release" "$scratch/second-release" \
+        "default=$unpacked/build" >"$scratch/release.log" 2>&1 || {
         cat "$scratch/release.log"
         fail "packaging/release fails in the unpacked source tarball"
     }

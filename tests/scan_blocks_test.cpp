@@ -29,14 +29,6 @@ std::string figures_from_report(const std::string &report)
     return figure + "\t" + report.substr(percent_start, percent_end - percent_start) + "\t";
 }
 
-std::string repeat(const char *piece, int times)
-{
-    std::string line;
-    for (int i = 0; i < times; ++i)
-        line += piece;
-    return line;
-}
-
 class ScanBlocks : public Scan {
 protected:
     // entropy's figures for the bytes from start up to end, cut into a file
@@ -50,40 +42,49 @@ protected:
     }
 };
 
-struct agreement_case {
+// A case's bytes, made by the case itself rather than as the program starts:
+// under an emulator, every case starts the program again.
+using make_bytes = std::string (*)();
+
+struct block_agreement_case {
     const char *name;
-    std::string bytes;
+    make_bytes bytes;
     const char *block_size;
     std::size_t block_bytes;
 };
 
-const agreement_case agreement_cases[] = {
-    {"size_divides_the_file", text(3000) + random_bytes(3000, 1) + zeros(3000), "1000", 1000},
-    {"size_does_not_divide_the_file", text(2000) + random_bytes(2000, 2), "1K", 1024},
-    {"file_shorter_than_a_block", text(100), "4K", 4096},
-    {"one_byte_blocks", "aab", "1", 1},
-    {"megabyte_blocks", random_bytes(1 << 20, 3) + text(1 << 19), "1M", std::size_t{1} << 20},
-    {"long_suffix", zeros(5000) + text(5000), "4KiB", 4096},
-    {"empty_file", "", "4K", 4096},
+const block_agreement_case block_agreement_cases[] = {
+    {"size_divides_the_file", [] { return text(3000) + random_bytes(3000, 1) + zeros(3000); },
+     "1000", 1000},
+    {"size_does_not_divide_the_file", [] { return text(2000) + random_bytes(2000, 2); }, "1K",
+     1024},
+    {"file_shorter_than_a_block", [] { return text(100); }, "4K", 4096},
+    {"one_byte_blocks", [] { return std::string("aab"); }, "1", 1},
+    {"megabyte_blocks", [] { return random_bytes(1 << 20, 3) + text(1 << 19); }, "1M",
+     std::size_t{1} << 20},
+    {"long_suffix", [] { return zeros(5000) + text(5000); }, "4KiB", 4096},
+    {"empty_file", [] { return std::string(); }, "4K", 4096},
 };
 
-class ScanBlockAgreement : public ScanBlocks, public testing::WithParamInterface<agreement_case> {};
+class ScanBlockAgreement : public ScanBlocks,
+                           public testing::WithParamInterface<block_agreement_case> {};
 
 TEST_P(ScanBlockAgreement, GivesEachBlockTheFiguresOfEntropy)
 {
-    const agreement_case &c = GetParam();
+    const block_agreement_case &c = GetParam();
+    const std::string bytes = c.bytes();
     std::string expected;
-    for (std::size_t offset = 0; offset < c.bytes.size(); offset += c.block_bytes) {
-        const std::size_t end = std::min(offset + c.block_bytes, c.bytes.size());
-        expected += figures_of(c.bytes, offset, end) + std::to_string(offset) + "\t" +
+    for (std::size_t offset = 0; offset < bytes.size(); offset += c.block_bytes) {
+        const std::size_t end = std::min(offset + c.block_bytes, bytes.size());
+        expected += figures_of(bytes, offset, end) + std::to_string(offset) + "\t" +
                     std::to_string(end - offset) + "\tinput\n";
     }
-    write("input", c.bytes);
+    write("input", bytes);
     const std::string option = std::string("--blocks=") + c.block_size;
     EXPECT_EQ(run({"entropy-scan", option.c_str(), "input"}), (outcome{expected, "", 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockAgreement, testing::ValuesIn(agreement_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockAgreement, testing::ValuesIn(block_agreement_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
 // "aab" then "hello world\n" in blocks of 3: "aab" gives 0.92, each of the
@@ -216,27 +217,29 @@ TEST_F(ScanBlocks, WritesNoRecordForAnEmptyFile)
 // is below the threshold.
 struct part_case {
     const char *name;
-    std::string bytes;
+    make_bytes bytes;
     std::vector<const char *> options;
     std::vector<std::pair<std::size_t, std::size_t>> runs;
 };
 
 const part_case part_cases[] = {
     {"parts_on_block_borders",
-     zeros(64 << 10) + random_bytes(128 << 10, 4) + text(64 << 10) + random_bytes(32 << 10, 5) +
-         zeros(10000),
+     [] {
+         return zeros(64 << 10) + random_bytes(128 << 10, 4) + text(64 << 10) +
+                random_bytes(32 << 10, 5) + zeros(10000);
+     },
      {"--regions=7"},
      {{64 << 10, 192 << 10}, {256 << 10, 288 << 10}}},
     {"parts_within_blocks",
-     zeros(10000) + random_bytes(50000, 6) + zeros(30000),
+     [] { return zeros(10000) + random_bytes(50000, 6) + zeros(30000); },
      {"--regions=7"},
      {{12288, 57344}}},
     {"random_at_the_end",
-     text(20000) + random_bytes(20000, 7),
+     [] { return text(20000) + random_bytes(20000, 7); },
      {"--regions=7.5"},
      {{20480, 40000}}},
     {"large_blocks",
-     zeros(1 << 20) + random_bytes(2 << 20, 8) + text(1 << 20),
+     [] { return zeros(1 << 20) + random_bytes(2 << 20, 8) + text(1 << 20); },
      {"--regions=7", "--blocks=1M"},
      {{1 << 20, 3 << 20}}},
     // The jobs read 4 KiB blocks in stretches of 128 KiB: runs that go on
@@ -266,11 +269,12 @@ class ScanRegion : public ScanBlocks, public testing::WithParamInterface<part_ca
 TEST_P(ScanRegion, EndsWhereThePartsDo)
 {
     const part_case &c = GetParam();
+    const std::string bytes = c.bytes();
     std::string expected;
     for (const auto &[start, end] : c.runs)
-        expected += figures_of(c.bytes, start, end) + std::to_string(start) + "\t" +
+        expected += figures_of(bytes, start, end) + std::to_string(start) + "\t" +
                     std::to_string(end) + "\tparts\n";
-    write("parts", c.bytes);
+    write("parts", bytes);
     std::vector<const char *> argv{"entropy-scan"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     argv.push_back("parts");
@@ -298,11 +302,6 @@ TEST_F(ScanBlocks, WritesTheSameBlocksForAnyNumberOfJobs)
     }
 }
 
-std::string try_help(const std::string &problem)
-{
-    return "entropy-scan: " + problem + "\nTry 'entropy-scan --help' for more information.\n";
-}
-
 // The refusal of a number of bytes names the forms taken.
 std::string invalid_count(const std::string &option, const std::string &value)
 {
@@ -316,13 +315,13 @@ std::string invalid_size(const std::string &value)
     return invalid_count("--blocks", value);
 }
 
-struct usage_case {
+struct block_usage_case {
     const char *name;
     const char *option;
     std::string err;
 };
 
-const usage_case usage_cases[] = {
+const block_usage_case block_usage_cases[] = {
     {"zero_block_size", "--blocks=0", try_help(invalid_size("0"))},
     {"negative_block_size", "--blocks=-4K", try_help(invalid_size("-4K"))},
     {"unknown_suffix", "--blocks=4T", try_help(invalid_size("4T"))},
@@ -365,7 +364,7 @@ const usage_case usage_cases[] = {
     {"ascii_without_chart", "--ascii", try_help("--ascii draws the --chart only")},
 };
 
-class ScanBlockUsage : public ScanBlocks, public testing::WithParamInterface<usage_case> {};
+class ScanBlockUsage : public ScanBlocks, public testing::WithParamInterface<block_usage_case> {};
 
 TEST_P(ScanBlockUsage, ExplainsAndExitsTwo)
 {
@@ -373,7 +372,7 @@ TEST_P(ScanBlockUsage, ExplainsAndExitsTwo)
     EXPECT_EQ(run({"entropy-scan", "aab", GetParam().option}), (outcome{"", GetParam().err, 2}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockUsage, testing::ValuesIn(usage_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, ScanBlockUsage, testing::ValuesIn(block_usage_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
 // What only records take is refused beside the chart, not dropped: the

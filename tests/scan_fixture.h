@@ -29,6 +29,21 @@ inline std::string record_from_report(const std::string &report, std::size_t siz
            std::to_string(size) + "\t" + name + "\n";
 }
 
+// A usage error as entropy-scan writes it: the problem, then the hint.
+inline std::string try_help(const std::string &problem)
+{
+    return "entropy-scan: " + problem + "\nTry 'entropy-scan --help' for more information.\n";
+}
+
+// text, times times over.
+inline std::string repeat(const std::string &text, std::size_t times)
+{
+    std::string repeated;
+    for (std::size_t i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
 class Scan : public testing::Test {
 protected:
     void SetUp() override

@@ -171,11 +171,6 @@ TEST_F(ScanRange, ChartsTheBytesMeasured)
               (outcome{"steps (40.0 KiB)\n" + line + "\n", "", 0}));
 }
 
-std::string try_help(const std::string &problem)
-{
-    return "entropy-scan: " + problem + "\nTry 'entropy-scan --help' for more information.\n";
-}
-
 // No block may lie in runs of both kinds; at the bound it lies in neither.
 struct overlap_case {
     const char *name;

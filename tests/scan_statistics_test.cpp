@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string try_help(const std::string &problem)
-{
-    return "entropy-scan: " + problem + "\nTry 'entropy-scan --help' for more information.\n";
-}
-
 // Bytes that pass for random ones: a xorshift generator's, always the same.
 std::string pseudo_random(std::size_t length, std::uint64_t seed)
 {

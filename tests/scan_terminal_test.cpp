@@ -30,14 +30,6 @@ protected:
     std::string at(const char *name) const { return (dir_ / name).string(); }
 };
 
-std::string repeat(const std::string &text, std::size_t times)
-{
-    std::string repeated;
-    for (std::size_t i = 0; i < times; ++i)
-        repeated += text;
-    return repeated;
-}
-
 struct width_case {
     const char *name;
     terminal_stream on_terminal;

@@ -188,11 +188,6 @@ TEST_P(ScanAgreement, PrintsTheFiguresOfEntropy)
 INSTANTIATE_TEST_SUITE_P(Cases, ScanAgreement, testing::ValuesIn(agreement_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
-std::string try_help(const std::string &problem)
-{
-    return "entropy-scan: " + problem + "\nTry 'entropy-scan --help' for more information.\n";
-}
-
 struct usage_case {
     const char *name;
     std::vector<const char *> argv;

@@ -17,7 +17,7 @@ using bytes = std::vector<unsigned char>;
 
 constexpr unsigned every_sum = serial_sums | pi_sums;
 
-occurrence_table table_of(const bytes &data)
+occurrence_table table_of_bytes(const bytes &data)
 {
     occurrence_table table{};
     add_occurrences(data.data(), data.size(), &table);
@@ -84,7 +84,7 @@ class Figures : public testing::TestWithParam<figures_case> {};
 TEST_P(Figures, AreThoseOfExactArithmeticRoundedOnce)
 {
     const figures_case &c = GetParam();
-    const occurrence_table table = table_of(c.data);
+    const occurrence_table table = table_of_bytes(c.data);
     const byte_sums sums = sums_of(c.data);
     std::vector<const record_field *> chosen;
     std::string problem;
@@ -101,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Figures, testing::ValuesIn(figures_cases),
 TEST(Figures, AreOneDivisionOfExactSums)
 {
     const bytes two = repeated({0, 255}, 50, bytes(7, 0));
-    EXPECT_EQ(chi_square(table_of(two)), 0x1.aa7cef40991f2p+13);
-    EXPECT_EQ(serial_correlation(table_of(two), sums_of(two)), -0x1.c11f7047dc11fp-1);
+    EXPECT_EQ(chi_square(table_of_bytes(two)), 0x1.aa7cef40991f2p+13);
+    EXPECT_EQ(serial_correlation(table_of_bytes(two), sums_of(two)), -0x1.c11f7047dc11fp-1);
     const bytes edge = {255, 255, 255, 0, 0, 1};
-    EXPECT_EQ(chi_square(table_of(edge)), 0x1.27aaaaaaaaaabp+9);
-    EXPECT_EQ(serial_correlation(table_of(edge), sums_of(edge)), 0x1.56392e350a505p-2);
-    EXPECT_EQ(byte_mean(table_of(edge)), 0x1.feaaaaaaaaaabp+6);
+    EXPECT_EQ(chi_square(table_of_bytes(edge)), 0x1.27aaaaaaaaaabp+9);
+    EXPECT_EQ(serial_correlation(table_of_bytes(edge), sums_of(edge)), 0x1.56392e350a505p-2);
+    EXPECT_EQ(byte_mean(table_of_bytes(edge)), 0x1.feaaaaaaaaaabp+6);
 }
 
 // Counts large enough that the products pass 64 bits stay exact.
@@ -135,7 +135,7 @@ TEST(WideCount, RoundsToTheNearestDouble)
 TEST(Counts, AreAJsonArrayAndSpacedElsewhere)
 {
     const bytes data = {0, 0, 2, 255};
-    const occurrence_table table = table_of(data);
+    const occurrence_table table = table_of_bytes(data);
     std::vector<const record_field *> chosen;
     std::string problem;
     ASSERT_TRUE(parse_field_list("counts", &chosen, &problem));
@@ -229,11 +229,11 @@ TEST(ByteSums, OfABlockCountGroupsFromItsStart)
 // Bytes random at the level: p within it, neither too uneven nor too even.
 TEST(RandomTest, RefusesTooUnevenAndTooEven)
 {
-    EXPECT_FALSE(random_test{0.001}.holds(table_of(each_value_once())));
-    EXPECT_FALSE(random_test{0.001}.holds(table_of(bytes(1000, 65))));
-    EXPECT_FALSE(random_test{0.001}.holds(table_of({})));
-    EXPECT_TRUE(random_test{0.001}.holds(table_of({200}))); // p 0.488
-    EXPECT_FALSE(random_test{0.49}.holds(table_of({200})));
+    EXPECT_FALSE(random_test{0.001}.holds(table_of_bytes(each_value_once())));
+    EXPECT_FALSE(random_test{0.001}.holds(table_of_bytes(bytes(1000, 65))));
+    EXPECT_FALSE(random_test{0.001}.holds(table_of_bytes({})));
+    EXPECT_TRUE(random_test{0.001}.holds(table_of_bytes({200}))); // p 0.488
+    EXPECT_FALSE(random_test{0.49}.holds(table_of_bytes({200})));
 }
 
 } // namespace
