@@ -246,20 +246,28 @@ const part_case part_cases[] = {
     // across their ends, by hysteresis too, and text at a stretch's start
     // that keeps a run but starts none.
     {"hysteresis_across_stretches",
-     random_bytes(100 << 10, 11) + text(100 << 10) + random_bytes(100 << 10, 12) + zeros(60000),
+     [] {
+         return random_bytes(100 << 10, 11) + text(100 << 10) + random_bytes(100 << 10, 12) +
+                zeros(60000);
+     },
      {"--regions=7.5:3"},
      {{0, 300 << 10}}},
     {"runs_across_stretches",
-     random_bytes(100 << 10, 11) + text(100 << 10) + random_bytes(100 << 10, 12) + zeros(60000),
+     [] {
+         return random_bytes(100 << 10, 11) + text(100 << 10) + random_bytes(100 << 10, 12) +
+                zeros(60000);
+     },
      {"--regions=7.5"},
      {{0, 100 << 10}, {200 << 10, 300 << 10}}},
     {"text_that_starts_a_stretch_starts_no_run",
-     zeros(124 << 10) + text(8 << 10) + random_bytes(100 << 10, 13) + zeros(10000),
+     [] { return zeros(124 << 10) + text(8 << 10) + random_bytes(100 << 10, 13) + zeros(10000); },
      {"--regions=7.5:3"},
      {{132 << 10, 232 << 10}}},
     {"runs_after_one_going_on_into_a_stretch",
-     random_bytes(136 << 10, 14) + zeros(4 << 10) + random_bytes(12 << 10, 15) + zeros(4 << 10) +
-         random_bytes(4 << 10, 16) + zeros(4 << 10),
+     [] {
+         return random_bytes(136 << 10, 14) + zeros(4 << 10) + random_bytes(12 << 10, 15) +
+                zeros(4 << 10) + random_bytes(4 << 10, 16) + zeros(4 << 10);
+     },
      {"--regions=7.5"},
      {{0, 136 << 10}, {140 << 10, 152 << 10}, {156 << 10, 160 << 10}}},
 };
