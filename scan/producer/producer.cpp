@@ -133,9 +133,12 @@ struct stretch {
 };
 
 struct slot {
+    // The table is left to its reader to zero, away from the lock that
+    // the thread that walks holds as it adds slots.
+    slot() {}                 // not "= default", which would zero the table too
     std::uint64_t serial = 0; // its place in the walk
     scan_item item;
-    occurrence_table table{};
+    occurrence_table table;
     entropy_result result{};
     bool split = false;
     bool read_here = false; // by the thread that runs the producer, in its turn
@@ -620,6 +623,8 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
                            std::vector<slot *> *finished)
 {
     slot &owner = *piece.owner;
+    if (piece.whole)
+        owner.table = {};
     if (owner.item.directory) {
         const opening opened = open_walked_file(&owner.item);
         if (opened != opening::opened) {
