@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -58,9 +59,12 @@ struct stretch {
 };
 
 struct slot {
+    // The table is left to its reader to zero, away from the lock that
+    // the thread that walks holds as it adds slots.
+    slot() {}                 // not "= default", which would zero the table too
     std::uint64_t serial = 0; // its place in the walk
     scan_item item;
-    occurrence_table table{};
+    occurrence_table table;
     entropy_result result{};
     bool split = false;
     bool read_here = false; // by the thread that runs the producer, in its turn
@@ -211,7 +215,12 @@ private:
     std::condition_variable head_moved_; // the window's first item went on
     bool walk_done_ = false;
     std::uint64_t next_serial_ = 0;
-    std::deque<slot> window_; // in order; references stay valid at both ends
+    // A slot is larger than the C library's caches of small blocks: the
+    // room of those handed on is kept for the next, as only this thread
+    // adds and removes them; taken 16 slots at most at a time, so that little
+    // more is held than the window fills.
+    std::pmr::unsynchronized_pool_resource slot_memory_{{16, sizeof(slot)}};
+    std::pmr::deque<slot> window_{&slot_memory_}; // in order; references stay valid at both ends
     std::map<std::pair<std::uint64_t, std::int64_t>, part> parts_; // by file, then offset
     std::size_t window_limit_ = 1;                                 // items in flight at most
     // Stretches taken by the jobs and not yet handed on: beyond the limit,
@@ -548,6 +557,8 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
                            std::vector<slot *> *finished)
 {
     slot &owner = *piece.owner;
+    if (piece.whole)
+        owner.table = {};
     if (owner.item.directory) {
         const opening opened = open_walked_file(&owner.item);
         if (opened != opening::opened) {

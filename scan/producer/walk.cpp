@@ -17,9 +17,13 @@ void append_name(std::string *path, const std::string &name)
     *path += name;
 }
 
+// Made at its whole length at once: a copy of path, grown, would be
+// allocated twice.
 std::string joined(const std::string &path, const std::string &name)
 {
-    std::string whole = path;
+    std::string whole;
+    whole.reserve(path.size() + 1 + name.size());
+    whole = path;
     append_name(&whole, name);
     return whole;
 }
@@ -140,7 +144,7 @@ bool walker::next(scan_item *item)
             pop();
             continue;
         }
-        const directory_entry &entry = top.entries[top.next++];
+        directory_entry &entry = top.entries[top.next++];
         // Devices, FIFOs, sockets and symbolic links are not opened at all:
         // opening some devices acts on them.
         if (entry.hint == entry_hint::other)
@@ -151,10 +155,11 @@ bool walker::next(scan_item *item)
             continue;
         }
         // A file, or what could not be told: the job that reads it opens it.
+        // Its name, never read from the listing again, goes with it.
         *item = scan_item{};
         item->name = joined(path_, entry.name);
         item->directory = top.handle;
-        item->entry = entry.name;
+        item->entry = std::move(entry.name);
         return true;
     }
 }
