@@ -143,8 +143,15 @@ int read_bytes(system_handle handle, std::optional<std::int64_t> offset, unsigne
     if (error == 0) {
         const std::int64_t left = std::max<std::int64_t>(0, node.size + node.unseen - at);
         *length = static_cast<std::size_t>(std::min<std::int64_t>(left, std::int64_t(size)));
-        for (std::size_t i = 0; i < *length; ++i)
-            buffer[i] = static_cast<unsigned char>((at + std::int64_t(i)) % node.period);
+        // One division a read, not one a byte: a 64-bit one is a call of the
+        // C library's on 32-bit processors, slow under an emulator.
+        const std::int64_t period = node.period;
+        std::int64_t value = at % period;
+        for (std::size_t i = 0; i < *length; ++i) {
+            buffer[i] = static_cast<unsigned char>(value);
+            if (++value == period)
+                value = 0;
+        }
         if (!offset)
             file->position += std::int64_t(*length);
     }
