@@ -10,7 +10,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -215,12 +214,7 @@ private:
     std::condition_variable head_moved_; // the window's first item went on
     bool walk_done_ = false;
     std::uint64_t next_serial_ = 0;
-    // A slot is larger than the C library's caches of small blocks: the
-    // room of those handed on is kept for the next, as only this thread
-    // adds and removes them; taken 16 slots at most at a time, so that little
-    // more is held than the window fills.
-    std::pmr::unsynchronized_pool_resource slot_memory_{{16, sizeof(slot)}};
-    std::pmr::deque<slot> window_{&slot_memory_}; // in order; references stay valid at both ends
+    std::deque<slot> window_; // in order; references stay valid at both ends
     std::map<std::pair<std::uint64_t, std::int64_t>, part> parts_; // by file, then offset
     std::size_t window_limit_ = 1;                                 // items in flight at most
     // Stretches taken by the jobs and not yet handed on: beyond the limit,
