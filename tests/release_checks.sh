@@ -10,6 +10,7 @@
 #   release_checks.sh release-windows RELEASE_DIR VERSION PROCESSOR SCRATCH
 #   release_checks.sh old-system RELEASE_DIR VERSION DYNAMIC_BINARY SCRATCH
 #   release_checks.sh old-system-root SCRATCH
+#   release_checks.sh second-release SOURCE_DIR BUILD_DIR SCRATCH
 #   release_checks.sh source-release SOURCE_DIR BUILD_DIR RELEASE_DIR SCRATCH
 #   release_checks.sh debian-install DEB SCRATCH
 #   release_checks.sh uninstall BUILD_DIR SCRATCH
@@ -325,13 +326,12 @@ old_system()
 
 # The source tarball holds exactly the tracked files, even beside a stray
 # file in the work tree, and the README's two commands build and test it
-# after unpacking. Built from that second folder, the installed files are
-# byte for byte those of the first build, and so is every artifact of
-# packaging/release, SHA256SUMS included, made with the SOURCE_DATE_EPOCH
-# of the first or, as a user makes a release, with none.
-source_release()
+# after unpacking; packaging/release, run in that second folder, makes a
+# second release. It needs only the README's build, not the first release,
+# so CI makes it beside other steps, once, in SCRATCH.
+second_release()
 {
-    local source=$1 build=$2 release=$3 scratch=$4
+    local source=$1 build=$2 scratch=$3
     local version
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
     rm -rf "$scratch" && mkdir -p "$scratch"
@@ -360,13 +360,6 @@ source_release()
         fail "the README's commands fail in the unpacked source tarball"
     }
 
-    local first
-    for first in "$build" "$unpacked/build"; do
-        DESTDIR="$first/reproducible-install" cmake --install "$first" --prefix /usr >/dev/null
-    done
-    diff -r "$build/reproducible-install" "$unpacked/build/reproducible-install" ||
-        fail "two folders built different installed files"
-
     # The second release packs the unpacked folder's README build, as the
     # first packs the work tree's, and compiles every other build anew from
     # the tarball. A target's static build compiles what its dynamic build
@@ -383,6 +376,28 @@ source_release()
         cat "$scratch/release.log"
         fail "packaging/release fails in the unpacked source tarball"
     }
+    touch "$scratch/made"
+    echo "second release made from the source tarball in $scratch"
+}
+
+# The second release, made in SCRATCH unless second-release made it there
+# before: built from the unpacked tarball, the installed files are byte for
+# byte those of the first build, and so is every artifact of
+# packaging/release, SHA256SUMS included, made with the SOURCE_DATE_EPOCH
+# of the first or, as a user makes a release, with none.
+source_release()
+{
+    local source=$1 build=$2 release=$3 scratch=$4
+    [ -e "$scratch/made" ] || second_release "$source" "$build" "$scratch"
+    local version
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    local unpacked="$scratch/entropy-$version" first
+    for first in "$build" "$unpacked/build"; do
+        rm -rf "$first/reproducible-install"
+        DESTDIR="$first/reproducible-install" cmake --install "$first" --prefix /usr >/dev/null
+    done
+    diff -r "$build/reproducible-install" "$unpacked/build/reproducible-install" ||
+        fail "two folders built different installed files"
     local artifact
     for artifact in "$release"/*; do
         cmp "$artifact" "$scratch/second-release/${artifact##*/}" ||
@@ -572,6 +587,7 @@ release-debian) release_debian "$@" ;;
 release-windows) release_windows "$@" ;;
 old-system) old_system "$@" ;;
 old-system-root) old_system_root "$@" ;;
+second-release) second_release "$@" ;;
 source-release) source_release "$@" ;;
 debian-install) debian_install "$@" ;;
 uninstall) uninstall "$@" ;;
