@@ -116,24 +116,24 @@ std::optional<std::string> counts_text(const measured_stretch &stretch, int)
     return text;
 }
 
-constexpr unsigned file = kind_bit(record_kind::file);
-constexpr unsigned block = kind_bit(record_kind::block);
-constexpr unsigned run = kind_bit(record_kind::run);
-constexpr unsigned every_kind = file | block | run;
+constexpr unsigned in_files = kind_bit(record_kind::file);
+constexpr unsigned in_blocks = kind_bit(record_kind::block);
+constexpr unsigned in_runs = kind_bit(record_kind::run);
+constexpr unsigned every_kind = in_files | in_blocks | in_runs;
 
 const record_field field_table[] = {
     {"entropy", "ENTROPY", every_kind, entropy_text, false, 2,
      "the entropy in bits per byte, with --digits decimals", true, no_sums},
     {"saving", "SAVING", every_kind, saving_text, false, 3,
      "the whole percentage an optimal code would save", true, no_sums},
-    {"size", "SIZE", file, size_text, false, 1,
+    {"size", "SIZE", in_files, size_text, false, 1,
      "the file's size in bytes, or those --offset and --length measure", true, no_sums},
-    {"offset", "OFFSET", block, offset_text, false, 1, "where the block starts", true, no_sums},
-    {"length", "LENGTH", block, size_text, false, 1, "the block's length in bytes", true, no_sums},
-    {"start", "START", run, offset_text, false, 1, "where the run starts", true, no_sums},
-    {"end", "END", run, end_text, false, 1, "where the run ends, one past its last byte", true,
+    {"offset", "OFFSET", in_blocks, offset_text, false, 1, "where the block starts", true, no_sums},
+    {"length", "LENGTH", in_blocks, size_text, false, 1, "the block's length in bytes", true, no_sums},
+    {"start", "START", in_runs, offset_text, false, 1, "where the run starts", true, no_sums},
+    {"end", "END", in_runs, end_text, false, 1, "where the run ends, one past its last byte", true,
      no_sums},
-    {"level", "LEVEL", run, level_text, false, 1,
+    {"level", "LEVEL", in_runs, level_text, false, 1,
      "high or random for --regions' runs, low for --low-regions'", false, no_sums},
     {"chi2", "CHI2", every_kind, chi2_text, false, 4,
      "Pearson's chi-square of the byte counts against the uniform", false, no_sums},
