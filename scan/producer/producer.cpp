@@ -33,16 +33,20 @@ constexpr std::size_t block_read_size = std::size_t{16} << 10;
 constexpr std::int64_t split_size = std::int64_t{16} << 20;
 constexpr std::int64_t part_size = std::int64_t{4} << 20;
 // When blocks are counted, a file is read in stretches of whole blocks,
-// about a read buffer each and at most this many blocks, which wait in
-// memory for their turn; of large blocks, a few blocks up to a part's size
-// each, so that the jobs and the thread that hands on meet once for many
-// blocks.
+// about 1 MiB each and at most this many blocks, which wait in memory for
+// their turn; of large blocks, a few blocks up to a part's size each, so
+// that the jobs and the thread that hands on meet once for many blocks.
+// In stretches of 128 KiB, 8,192 a GiB of 4 KiB blocks, the waits for the
+// lock and the wake-ups took a tenth of the time.
+constexpr std::int64_t stretch_bytes = std::int64_t{1} << 20;
 constexpr std::int64_t most_blocks_a_stretch = 256;
 constexpr std::int64_t fewest_large_blocks_a_stretch = 32;
-// Stretches read ahead of their turn, for each job: each keeps only what
-// the sinks made of its blocks, a few KiB, and enough of them keep every
-// job reading while the one that hands on catches up.
-constexpr std::size_t stretches_a_job = 8;
+// Blocks read ahead of their turn, for each job, in at least two
+// stretches: each keeps only what the sinks made of its blocks, a few KiB,
+// and enough of them keep every job reading while the one that hands on
+// catches up.
+constexpr std::int64_t blocks_ahead_a_job = 256;
+constexpr std::int64_t fewest_stretches_a_job = 2;
 // The walk hands on this many items at a time, each batch one wake-up.
 constexpr std::size_t walk_batch = 128;
 // Whole files a job takes at once, and marks done at once: one lock for
@@ -197,15 +201,14 @@ private:
     std::atomic<bool> stopped_{false}; // the sink took no more
     std::atomic<std::int64_t> bytes_done_{0};
     const bool counting_blocks_ = options_.block_size != 0;
-    // Blocks are read in stretches of this many bytes, whole blocks.
-    const std::int64_t stretch_size_ =
+    // Blocks are read in stretches of this many whole blocks.
+    const std::int64_t blocks_a_stretch_ =
         counting_blocks_
             ? std::max({std::int64_t{1},
-                        std::min(static_cast<std::int64_t>(read_buffer_size) / options_.block_size,
-                                 most_blocks_a_stretch),
-                        std::min(part_size / options_.block_size, fewest_large_blocks_a_stretch)}) *
-                  options_.block_size
+                        std::min(stretch_bytes / options_.block_size, most_blocks_a_stretch),
+                        std::min(part_size / options_.block_size, fewest_large_blocks_a_stretch)})
             : 0;
+    const std::int64_t stretch_size_ = blocks_a_stretch_ * options_.block_size;
     const std::size_t read_size_ = counting_blocks_ ? block_read_size : read_buffer_size;
     std::unique_ptr<unsigned char[]> buffer_ = zeroed_buffer(read_size_); // of run()'s thread
 
@@ -270,7 +273,10 @@ void ordered_scan::start_jobs()
     // limit of open files, beside the walk's own.
     const open_file_budget budget = split_open_files(open_file_limit());
     window_limit_ = std::min<std::size_t>(32 * workers_.size(), budget.files_in_flight);
-    stretch_limit_ = stretches_a_job * workers_.size();
+    if (counting_blocks_)
+        stretch_limit_ = static_cast<std::size_t>(std::max(
+                             fewest_stretches_a_job, blocks_ahead_a_job / blocks_a_stretch_)) *
+                         workers_.size();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         jobs_ready_ = true;
