@@ -350,7 +350,7 @@ TEST_P(CallsOfAWalk, AreOneOfEachAFileAndADirectory)
 INSTANTIATE_TEST_SUITE_P(Jobs, CallsOfAWalk, testing::Values(1U, 4U));
 
 // The stretches in which the jobs read a file's blocks of 4 KiB.
-constexpr std::int64_t stretch_of_small_blocks = mebibyte;
+constexpr std::int64_t stretch_of_small_blocks = mebibyte / 2;
 
 // A file's blocks read by several jobs, in stretches that return out of
 // order, the fourth first, and the third failing: the blocks of the first

@@ -33,12 +33,13 @@ constexpr std::size_t block_read_size = std::size_t{16} << 10;
 constexpr std::int64_t split_size = std::int64_t{16} << 20;
 constexpr std::int64_t part_size = std::int64_t{4} << 20;
 // When blocks are counted, a file is read in stretches of whole blocks,
-// about 1 MiB each and at most this many blocks, which wait in memory for
+// about 512 KiB each and at most this many blocks, which wait in memory for
 // their turn; of large blocks, a few blocks up to a part's size each, so
 // that the jobs and the thread that hands on meet once for many blocks.
 // In stretches of 128 KiB, 8,192 a GiB of 4 KiB blocks, the waits for the
-// lock and the wake-ups took a tenth of the time.
-constexpr std::int64_t stretch_bytes = std::int64_t{1} << 20;
+// lock and the wake-ups took a tenth of the time; in stretches of 1 MiB the
+// block records that the jobs hold as they count took more memory.
+constexpr std::int64_t stretch_bytes = std::int64_t{512} << 10;
 constexpr std::int64_t most_blocks_a_stretch = 256;
 constexpr std::int64_t fewest_large_blocks_a_stretch = 32;
 // Stretches read ahead of their turn, for each job: each keeps only what
