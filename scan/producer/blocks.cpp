@@ -77,16 +77,9 @@ void block_splitter::add(const unsigned char *bytes, std::size_t length)
 void block_splitter::count_narrow(const unsigned char *bytes, std::size_t length)
 {
     std::size_t i = 0;
-    for (; i + narrow_tables <= length; i += narrow_tables) {
-        ++narrow_[0][bytes[i]];
-        ++narrow_[1][bytes[i + 1]];
-        ++narrow_[2][bytes[i + 2]];
-        ++narrow_[3][bytes[i + 3]];
-        ++narrow_[4][bytes[i + 4]];
-        ++narrow_[5][bytes[i + 5]];
-        ++narrow_[6][bytes[i + 6]];
-        ++narrow_[7][bytes[i + 7]];
-    }
+    for (; i + narrow_tables <= length; i += narrow_tables)
+        for (std::size_t t = 0; t < narrow_tables; ++t)
+            ++narrow_[t][bytes[i + t]];
     for (; i < length; ++i)
         ++narrow_[0][bytes[i]];
 }
