@@ -144,6 +144,10 @@ const split_case split_cases[] = {
     {"one_block_exactly", 4096, 4096, {333}},
     {"shorter_than_a_block", 100, 4096, {30}},
     {"one_byte_blocks", 300, 1, {64}},
+    // The largest block counted in 16-bit counters, its last third one value
+    // to the counter's top, and the smallest counted in wider ones.
+    {"narrow_counters_filled", 3 * 65535, 65535, {16384}},
+    {"wide_counters_from_65536", 3 * 65536, 65536, {16384}},
     {"block_larger_than_any_piece", 5000, std::numeric_limits<std::int64_t>::max(), {4096}},
     {"empty", 0, 4096, {4096}},
 };

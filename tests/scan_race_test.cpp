@@ -349,18 +349,21 @@ TEST_P(CallsOfAWalk, AreOneOfEachAFileAndADirectory)
 
 INSTANTIATE_TEST_SUITE_P(Jobs, CallsOfAWalk, testing::Values(1U, 4U));
 
-// A file's blocks read by several jobs, in stretches of 128 KiB that
-// return out of order, the fourth first, and the third failing: the blocks
-// of the first two are written, in order, then the failure, as with one
-// job reading them in turn.
+// The stretches in which the jobs read a file's blocks of 4 KiB.
+constexpr std::int64_t stretch_of_small_blocks = mebibyte / 2;
+
+// A file's blocks read by several jobs, in stretches that return out of
+// order, the fourth first, and the third failing: the blocks of the first
+// two are written, in order, then the failure, as with one job reading
+// them in turn.
 TEST(BlocksReadByJobs, AreWrittenInOrderUpToAFailure)
 {
     const auto tree_of = [] {
         scripted_tree tree;
         tree.add_file("before", 5000);
-        tree.add_file("f", mebibyte);
+        tree.add_file("f", 8 * stretch_of_small_blocks);
         tree.add_file("after", 5000);
-        tree.fail_reads("f", 2 * read_size, 3 * read_size, EIO);
+        tree.fail_reads("f", 2 * stretch_of_small_blocks, 3 * stretch_of_small_blocks, EIO);
         return tree;
     };
     scan_settings settings = settings_for({"before", "f", "after"}, 1);
@@ -371,9 +374,9 @@ TEST(BlocksReadByJobs, AreWrittenInOrderUpToAFailure)
     EXPECT_EQ(one.status, 1);
     const std::size_t f_blocks = static_cast<std::size_t>(
         std::count(one.out.begin(), one.out.end(), '\n') - 2 * (5000 / 4096 + 1));
-    EXPECT_EQ(f_blocks, static_cast<std::size_t>(2 * read_size / 4096));
+    EXPECT_EQ(f_blocks, static_cast<std::size_t>(2 * stretch_of_small_blocks / 4096));
     scripted_tree reordered = tree_of();
-    reordered.order_reads("f", {3 * read_size, 0});
+    reordered.order_reads("f", {3 * stretch_of_small_blocks, 0});
     settings.jobs = 4;
     EXPECT_EQ(run_scripted_scan(std::move(reordered), settings), one);
 }
@@ -385,9 +388,9 @@ TEST(BlocksReadByJobs, GoOnPastAFailureToTheEndOfALargeFile)
 {
     const auto tree_of = [] {
         scripted_tree tree;
-        tree.add_file("f", 8 * mebibyte);
+        tree.add_file("f", 32 * stretch_of_small_blocks);
         tree.add_file("after", 5000);
-        tree.fail_reads("f", read_size, 2 * read_size, EIO);
+        tree.fail_reads("f", stretch_of_small_blocks, 2 * stretch_of_small_blocks, EIO);
         return tree;
     };
     scan_settings settings = settings_for({"f", "after"}, 1);

@@ -675,6 +675,26 @@ TEST_P(BlockView, WritesTheSameFromBatchesAsFromBlocksOneAtATime)
     }
 }
 
+// A batch counts as its own the block records it holds, which grow with
+// its blocks, and nothing for the runs' and the columns' tables, which do
+// not: the producer keeps the batches that wait within a budget of these.
+TEST_P(BlockView, CountsTheRecordsItsBatchesHold)
+{
+    const view_case &c = GetParam();
+    view_sinks sinks(c);
+    const file_start file{"first", static_cast<std::int64_t>(view_bytes.size())};
+    const std::unique_ptr<block_batch> batch = sinks.all.block_batch_for(file);
+    for (const kept_block &b : blocks_of(view_bytes, view_sinks::block_size, sinks.sums))
+        batch->add(b.counted);
+    const std::size_t held = batch->bytes_held();
+    EXPECT_TRUE(sinks.all.file_started(file));
+    const std::size_t before = sinks.output.text.size();
+    EXPECT_TRUE(sinks.all.batch_counted(*batch));
+    const std::size_t written = sinks.output.text.size() - before;
+    EXPECT_EQ(held, c.kind == record_kind::block ? written : 0);
+    EXPECT_TRUE(c.kind != record_kind::block || written != 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, BlockView, testing::ValuesIn(view_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 

@@ -61,7 +61,10 @@ void block_splitter::add(const unsigned char *bytes, std::size_t length)
         const std::int64_t room = block_size_ - filled_;
         const std::size_t taken =
             static_cast<std::uint64_t>(room) < length ? static_cast<std::size_t>(room) : length;
-        add_occurrences(bytes, taken, &table_);
+        if (block_size_ <= most_narrow_bytes)
+            count_narrow(bytes, taken);
+        else
+            add_occurrences(bytes, taken, &table_);
         sums_.add(bytes, taken);
         filled_ += static_cast<std::int64_t>(taken);
         bytes += taken;
@@ -69,6 +72,16 @@ void block_splitter::add(const unsigned char *bytes, std::size_t length)
         if (filled_ == block_size_)
             finish_block();
     }
+}
+
+void block_splitter::count_narrow(const unsigned char *bytes, std::size_t length)
+{
+    std::size_t i = 0;
+    for (; i + narrow_tables <= length; i += narrow_tables)
+        for (std::size_t t = 0; t < narrow_tables; ++t)
+            ++narrow_[t][bytes[i + t]];
+    for (; i < length; ++i)
+        ++narrow_[0][bytes[i]];
 }
 
 void block_splitter::finish()
@@ -79,10 +92,21 @@ void block_splitter::finish()
 
 void block_splitter::finish_block()
 {
+    if (block_size_ <= most_narrow_bytes) {
+        // The block's bytes, no more than a narrow counter holds, so their
+        // sums fit one too.
+        narrow_table summed = narrow_[0];
+        for (std::size_t t = 1; t < narrow_tables; ++t)
+            for (std::size_t value = 0; value < summed.size(); ++value)
+                summed[value] = static_cast<std::uint16_t>(summed[value] + narrow_[t][value]);
+        std::copy(summed.begin(), summed.end(), table_.begin());
+        narrow_ = {};
+    }
     finished_({offset_, filled_, &table_, entropy(&table_).bits_per_byte, &sums_});
     offset_ += filled_;
     filled_ = 0;
-    table_.fill(0);
+    if (block_size_ > most_narrow_bytes)
+        table_.fill(0);
     sums_ = byte_sums(sums_wanted_, 0);
 }
 

@@ -4,6 +4,7 @@
 #ifndef ENTROPY_SCAN_BLOCKS_H
 #define ENTROPY_SCAN_BLOCKS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,11 +56,20 @@ public:
 private:
     void finish_block();
 
+    // A block of no more bytes than a 16-bit counter holds is counted into
+    // eight narrow tables that take turns, as add_occurrences does into
+    // 32-bit ones: a fourth of the memory to zero and sum for each block.
+    static constexpr std::int64_t most_narrow_bytes = 0xFFFF;
+    static constexpr std::size_t narrow_tables = 8;
+    using narrow_table = std::array<std::uint16_t, 256>;
+    void count_narrow(const unsigned char *bytes, std::size_t length);
+
     std::int64_t block_size_;
     std::function<void(const block &)> finished_;
     std::int64_t offset_;     // where the current block starts
     std::int64_t filled_ = 0; // its bytes counted so far
     occurrence_table table_{};
+    std::array<narrow_table, narrow_tables> narrow_{};
     unsigned sums_wanted_;
     byte_sums sums_;
 };

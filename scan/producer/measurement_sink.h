@@ -3,6 +3,7 @@
 #ifndef ENTROPY_SCAN_MEASUREMENT_SINK_H
 #define ENTROPY_SCAN_MEASUREMENT_SINK_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,11 @@ public:
     virtual ~block_batch() = default;
     // The stretch's next block, in order.
     virtual void add(const block &counted) = 0;
+    // The bytes it holds that grow with its blocks, as their records: the
+    // batches that wait for their turn are kept within a budget of them.
+    // What is the same for a stretch of any length, a table or a few
+    // columns, is not counted.
+    virtual std::size_t bytes_held() const { return 0; }
 };
 
 // Every call but block_batch_for comes from the thread that runs the

@@ -33,16 +33,23 @@ constexpr std::size_t block_read_size = std::size_t{16} << 10;
 constexpr std::int64_t split_size = std::int64_t{16} << 20;
 constexpr std::int64_t part_size = std::int64_t{4} << 20;
 // When blocks are counted, a file is read in stretches of whole blocks,
-// about a read buffer each and at most this many blocks, which wait in
-// memory for their turn; of large blocks, a few blocks up to a part's size
-// each, so that the jobs and the thread that hands on meet once for many
-// blocks.
+// about 512 KiB each and at most this many blocks, which wait in memory for
+// their turn; of large blocks, a few blocks up to a part's size each, so
+// that the jobs and the thread that hands on meet once for many blocks.
+// In stretches of 128 KiB, 8,192 a GiB of 4 KiB blocks, the waits for the
+// lock and the wake-ups took a tenth of the time; in stretches of 1 MiB the
+// block records that the jobs hold as they count took more memory.
+constexpr std::int64_t stretch_bytes = std::int64_t{512} << 10;
 constexpr std::int64_t most_blocks_a_stretch = 256;
 constexpr std::int64_t fewest_large_blocks_a_stretch = 32;
 // Stretches read ahead of their turn, for each job: each keeps only what
-// the sinks made of its blocks, a few KiB, and enough of them keep every
-// job reading while the one that hands on catches up.
+// the sinks made of its blocks, and enough of them keep every job reading
+// while the one that hands on, or a job that the system set aside, catches
+// up. Of a file's first item, those that wait keep within a budget of the
+// bytes their batches hold, which their block records make most of, so
+// that stretches of many blocks take no more memory than short ones.
 constexpr std::size_t stretches_a_job = 8;
+constexpr std::size_t batch_bytes_a_job = std::size_t{8} << 10;
 // The walk hands on this many items at a time, each batch one wake-up.
 constexpr std::size_t walk_batch = 128;
 // Whole files a job takes at once, and marks done at once: one lock for
@@ -55,6 +62,7 @@ struct stretch {
     bool done = false;
     int error = 0;
     std::unique_ptr<block_batch> blocks; // what the sink made of them; null when nothing
+    std::size_t bytes_held = 0;          // by blocks, once done
 };
 
 struct slot {
@@ -201,8 +209,7 @@ private:
     const std::int64_t stretch_size_ =
         counting_blocks_
             ? std::max({std::int64_t{1},
-                        std::min(static_cast<std::int64_t>(read_buffer_size) / options_.block_size,
-                                 most_blocks_a_stretch),
+                        std::min(stretch_bytes / options_.block_size, most_blocks_a_stretch),
                         std::min(part_size / options_.block_size, fewest_large_blocks_a_stretch)}) *
                   options_.block_size
             : 0;
@@ -221,6 +228,11 @@ private:
     // only those of the window's first item are taken.
     std::size_t stretches_held_ = 0;
     std::size_t stretch_limit_ = 0;
+    // The bytes that the batches of the stretches read and not yet handed
+    // on hold; beyond the limit, the first item's stretches wait too, but
+    // the one handed on next.
+    std::size_t batch_bytes_held_ = 0;
+    std::size_t batch_bytes_limit_ = 0;
     bool stopping_ = false;
     std::exception_ptr job_failure_; // the first exception a job met
     std::vector<std::thread> workers_;
@@ -271,6 +283,7 @@ void ordered_scan::start_jobs()
     const open_file_budget budget = split_open_files(open_file_limit());
     window_limit_ = std::min<std::size_t>(32 * workers_.size(), budget.files_in_flight);
     stretch_limit_ = stretches_a_job * workers_.size();
+    batch_bytes_limit_ = batch_bytes_a_job * workers_.size();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         jobs_ready_ = true;
@@ -372,6 +385,8 @@ bool ordered_scan::hand_on_head(std::unique_lock<std::mutex> *lock)
     for (std::size_t i = 0; i < finished; ++i) {
         const slot &left = window_.front();
         stretches_held_ -= left.stretches.size();
+        for (const auto &[number, dropped] : left.stretches)
+            batch_bytes_held_ -= dropped.bytes_held;
         window_.pop_front();
     }
     if (counting_blocks_)
@@ -402,6 +417,7 @@ void ordered_scan::hand_on_blocks(slot &head, std::unique_lock<std::mutex> *lock
             stopped_ = !sink_.batch_counted(*next->blocks);
         whole = next->error == 0 && !stopped_;
         lock->lock();
+        batch_bytes_held_ -= next->bytes_held;
         head.stretches.erase(number);
         --stretches_held_;
         ++head.stretches_handed;
@@ -444,7 +460,9 @@ bool ordered_scan::take_part(part *piece)
     // on next, whatever the others hold, so that it never waits for them.
     if (counting_blocks_ && !workers_.empty() && !next.owner->blocks_dropped &&
         !(next.owner == &window_.front()
-              ? next.stretch < next.owner->stretches_handed + stretch_limit_
+              ? next.stretch == next.owner->stretches_handed ||
+                    (next.stretch < next.owner->stretches_handed + stretch_limit_ &&
+                     batch_bytes_held_ < batch_bytes_limit_)
               : stretches_held_ < stretch_limit_))
         return false;
     *piece = first->second;
@@ -726,6 +744,8 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
 {
     slot &owner = *piece.owner;
     const bool stretch_kept = counting_blocks_ && !owner.read_here;
+    const std::size_t batch_bytes =
+        piece.kept != nullptr && piece.kept->blocks ? piece.kept->blocks->bytes_held() : 0;
     if (stretch_kept || !piece.whole)
         lock->lock();
     if (stretch_kept) {
@@ -736,6 +756,8 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
         } else if (piece.kept != nullptr) {
             piece.kept->done = true;
             piece.kept->error = error;
+            piece.kept->bytes_held = batch_bytes;
+            batch_bytes_held_ += batch_bytes;
             // The thread that hands on waits for its stretches in order:
             // woken for the one it waits for, not for each of those after.
             if (piece.stretch == owner.stretches_handed)

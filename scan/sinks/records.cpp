@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -288,6 +289,8 @@ struct record_sink::batch : block_batch {
             if (*stretch)
                 (*stretch)->add(counted);
     }
+
+    std::size_t bytes_held() const override { return records.size(); }
 
     const record_sink &sink;
     const std::string &name;

@@ -2,6 +2,7 @@
 #ifndef ENTROPY_SCAN_SINK_LIST_H
 #define ENTROPY_SCAN_SINK_LIST_H
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,14 @@ private:
             for (const std::unique_ptr<block_batch> &each : of_each)
                 if (each)
                     each->add(counted);
+        }
+        std::size_t bytes_held() const override
+        {
+            std::size_t held = 0;
+            for (const std::unique_ptr<block_batch> &each : of_each)
+                if (each)
+                    held += each->bytes_held();
+            return held;
         }
         std::vector<std::unique_ptr<block_batch>> of_each;
     };
