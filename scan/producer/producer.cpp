@@ -57,13 +57,11 @@ struct stretch {
     std::unique_ptr<block_batch> blocks; // what the sink made of them; null when nothing
 };
 
-struct slot {
-    // The table is left to its reader to zero, away from the lock that
-    // the thread that walks holds as it adds slots.
-    slot() {}                 // not "= default", which would zero the table too
+// What a slot holds of its file but the table: what a slot taken again
+// starts from.
+struct slot_state {
     std::uint64_t serial = 0; // its place in the walk
     scan_item item;
-    occurrence_table table;
     entropy_result result{};
     bool split = false;
     bool read_here = false; // by the thread that runs the producer, in its turn
@@ -95,6 +93,13 @@ struct slot {
     }
 };
 
+struct slot : slot_state {
+    // The table is left to its reader to zero, away from the lock that
+    // the thread that walks holds as it adds slots.
+    slot() {} // not "= default", which would zero the table too
+    occurrence_table table;
+};
+
 // A stretch of one file: from offset, length bytes, or when whole from
 // offset to end-of-file; its blocks kept in the file's stretch of that
 // number. A whole part at 0 is read by plain reads, which a file that
@@ -106,6 +111,74 @@ struct part {
     bool whole;
     std::size_t stretch;
     struct stretch *kept = nullptr; // where its blocks go, when they are handed on
+};
+
+// The window of files in flight, in the walk's order: a ring of slots
+// taken once, each used again once handed on, so that a file costs no
+// block of memory of its own. Only the thread that walks adds and removes;
+// references stay valid.
+class slot_ring {
+public:
+    void set_capacity(std::size_t most) { slots_ = std::vector<slot>(most); }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    slot &operator[](std::size_t index) { return slots_[(first_ + index) % slots_.size()]; }
+    slot &front() { return slots_[first_]; }
+    // The free slot after_last places after the last, emptied: the others
+    // see none of them before they are added.
+    slot &next_free(std::size_t after_last)
+    {
+        slot &free = next_added(after_last);
+        static_cast<slot_state &>(free) = slot_state{};
+        return free;
+    }
+    slot &next_added(std::size_t after_last) { return (*this)[count_ + after_last]; }
+    void add(std::size_t count) { count_ += count; }
+    void pop_front()
+    {
+        first_ = (first_ + 1) % slots_.size();
+        --count_;
+    }
+
+private:
+    std::vector<slot> slots_{1};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+};
+
+// The parts in line for the jobs, in order of file, then offset: whole
+// files, which the walk adds in order, in a plain queue; the other parts of
+// a file cut into several in a map.
+class part_line {
+public:
+    bool empty() const { return whole_files_.empty() && others_.empty(); }
+    std::size_t size() const { return whole_files_.size() + others_.size(); }
+    const part &front() const
+    {
+        return whole_file_first() ? whole_files_.front() : others_.begin()->second;
+    }
+    void pop_front()
+    {
+        if (whole_file_first())
+            whole_files_.pop_front();
+        else
+            others_.erase(others_.begin());
+    }
+    void add_whole_file(const part &file) { whole_files_.push_back(file); }
+    void add(const part &piece) { others_.emplace(key(piece), piece); }
+
+private:
+    bool whole_file_first() const
+    {
+        return others_.empty() ||
+               (!whole_files_.empty() && key(whole_files_.front()) < others_.begin()->first);
+    }
+    static std::pair<std::uint64_t, std::int64_t> key(const part &piece)
+    {
+        return {piece.owner->serial, piece.offset};
+    }
+    std::deque<part> whole_files_;
+    std::map<std::pair<std::uint64_t, std::int64_t>, part> others_;
 };
 
 // Joins the part's sums to its file's, and those of the parts after it
@@ -214,9 +287,10 @@ private:
     std::condition_variable head_moved_; // the window's first item went on
     bool walk_done_ = false;
     std::uint64_t next_serial_ = 0;
-    std::deque<slot> window_; // in order; references stay valid at both ends
-    std::map<std::pair<std::uint64_t, std::int64_t>, part> parts_; // by file, then offset
-    std::size_t window_limit_ = 1;                                 // items in flight at most
+    slot_ring window_;
+    part_line parts_;
+    std::size_t window_limit_ = 1; // items in flight at most
+    std::vector<slot *> ready_;    // of run()'s thread: those it hands on next
     // Stretches taken by the jobs and not yet handed on: beyond the limit,
     // only those of the window's first item are taken.
     std::size_t stretches_held_ = 0;
@@ -231,9 +305,9 @@ private:
 ordered_scan::~ordered_scan()
 {
     stop_threads();
-    for (slot &left : window_)
-        if (left.item.owned)
-            close_handle(left.item.file);
+    for (std::size_t i = 0; i < window_.size(); ++i)
+        if (window_[i].item.owned)
+            close_handle(window_[i].item.file);
 }
 
 // This thread walks and hands on, in order, the jobs read;
@@ -270,6 +344,7 @@ void ordered_scan::start_jobs()
     // limit of open files, beside the walk's own.
     const open_file_budget budget = split_open_files(open_file_limit());
     window_limit_ = std::min<std::size_t>(32 * workers_.size(), budget.files_in_flight);
+    window_.set_capacity(window_limit_);
     stretch_limit_ = stretches_a_job * workers_.size();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -278,40 +353,40 @@ void ordered_scan::start_jobs()
     work_ready_.notify_all();
 }
 
-// Walks up to most items into the window. False once the walk is over.
+// Walks up to most items into the window, at most the room it has left.
+// False once the walk is over.
 bool ordered_scan::walk_some(std::size_t most)
 {
-    std::vector<scan_item> walked;
+    // The free slots are this thread's alone until added: they are filled
+    // without the lock that the jobs wait on.
     bool more = true;
-    while (walked.size() < most) {
-        scan_item item;
-        more = walk_.next(&item);
+    std::size_t walked = 0;
+    for (; walked < most; ++walked) {
+        slot &added = window_.next_free(walked);
+        more = walk_.next(&added.item);
         if (!more)
             break;
-        walked.push_back(std::move(item));
+        added.serial = next_serial_++;
+        added.parts_left = 1;
+        const bool to_open = added.item.error == 0;
+        // The standard input, whose position every "-" shares, is read in
+        // its turn by this thread; so is any file of no known size whose
+        // blocks are counted, as a FIFO, whose blocks may never end.
+        added.read_here = to_open && added.item.directory == nullptr &&
+                          (!added.item.owned || (counting_blocks_ && !added.item.sized));
+        added.done = !to_open;
     }
-    if (walked.empty())
+    if (walked == 0)
         return more;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (scan_item &item : walked) {
-            slot &added = window_.emplace_back();
-            added.serial = next_serial_++;
-            added.item = std::move(item);
-            added.parts_left = 1;
-            const bool to_open = added.item.error == 0;
-            // The standard input, whose position every "-" shares, is read
-            // in its turn by this thread; so is any file of no known size
-            // whose blocks are counted, as a FIFO, whose blocks may never end.
-            added.read_here = to_open && added.item.directory == nullptr &&
-                              (!added.item.owned || (counting_blocks_ && !added.item.sized));
-            if (!to_open)
-                added.done = true;
-            else if (!added.read_here)
-                parts_.emplace(std::make_pair(added.serial, std::int64_t{0}),
-                               part{&added, 0, 0, true, 0, nullptr});
+        for (std::size_t i = 0; i < walked; ++i) {
+            slot &added = window_.next_added(i);
+            if (!added.done && !added.read_here)
+                parts_.add_whole_file({&added, 0, 0, true, 0, nullptr});
         }
-        if (window_.size() == walked.size())
+        window_.add(walked);
+        if (window_.size() == walked)
             head_moved_.notify_one();
     }
     work_ready_.notify_one();
@@ -356,17 +431,18 @@ bool ordered_scan::hand_on_head(std::unique_lock<std::mutex> *lock)
             hand_on_blocks(head, lock);
     }
     wait_for(lock, [&] { return head.done; });
-    std::vector<slot *> ready;
-    for (slot &next : window_) {
-        if (!next.done || (counting_blocks_ && !ready.empty()))
+    ready_.clear();
+    for (std::size_t i = 0; i < window_.size(); ++i) {
+        slot &next = window_[i];
+        if (!next.done || (counting_blocks_ && !ready_.empty()))
             break;
-        ready.push_back(&next);
+        ready_.push_back(&next);
     }
     lock->unlock();
     bool taken = true;
     std::size_t finished = 0;
-    while (taken && finished < ready.size())
-        taken = hand_on(*ready[finished++]);
+    while (taken && finished < ready_.size())
+        taken = hand_on(*ready_[finished++]);
     show_bytes_read();
     lock->lock();
     for (std::size_t i = 0; i < finished; ++i) {
@@ -438,8 +514,7 @@ bool ordered_scan::take_part(part *piece)
 {
     if (parts_.empty())
         return false;
-    const auto first = parts_.begin();
-    const part &next = first->second;
+    const part &next = parts_.front();
     // The first item's stretches are taken a few ahead of the one handed
     // on next, whatever the others hold, so that it never waits for them.
     if (counting_blocks_ && !workers_.empty() && !next.owner->blocks_dropped &&
@@ -447,8 +522,8 @@ bool ordered_scan::take_part(part *piece)
               ? next.stretch < next.owner->stretches_handed + stretch_limit_
               : stretches_held_ < stretch_limit_))
         return false;
-    *piece = first->second;
-    parts_.erase(first);
+    *piece = next;
+    parts_.pop_front();
     if (counting_blocks_ && !piece->whole)
         next_stretch(piece);
     return true;
@@ -458,7 +533,7 @@ bool ordered_scan::take_part(part *piece)
 // counted.
 bool ordered_scan::take_whole_file(part *piece)
 {
-    if (counting_blocks_ || parts_.empty() || !parts_.begin()->second.whole)
+    if (counting_blocks_ || parts_.empty() || !parts_.front().whole)
         return false;
     return take_part(piece);
 }
@@ -474,9 +549,7 @@ void ordered_scan::next_stretch(part *piece)
         const std::int64_t start = options_.range.offset;
         const std::int64_t offset = start + static_cast<std::int64_t>(after) * stretch_size_;
         const std::int64_t end = start + options_.range.within(owner.item.status.size);
-        parts_.emplace(
-            std::make_pair(owner.serial, offset),
-            part{&owner, offset, std::min(stretch_size_, end - offset), false, after, nullptr});
+        parts_.add({&owner, offset, std::min(stretch_size_, end - offset), false, after, nullptr});
     }
     if (!owner.blocks_dropped)
         piece->kept = keep_stretch(owner, piece->stretch);
@@ -709,9 +782,8 @@ part ordered_scan::first_part(slot &owner)
         return first;
     }
     for (std::int64_t i = 1; i < count; ++i)
-        parts_.emplace(std::make_pair(owner.serial, start + i * cut),
-                       part{&owner, start + i * cut, std::min(cut, measured - i * cut), false,
-                            static_cast<std::size_t>(i), nullptr});
+        parts_.add({&owner, start + i * cut, std::min(cut, measured - i * cut), false,
+                    static_cast<std::size_t>(i), nullptr});
     work_ready_.notify_all();
     return first;
 }
