@@ -45,6 +45,9 @@ constexpr std::int64_t fewest_large_blocks_a_stretch = 32;
 constexpr std::size_t stretches_a_job = 8;
 // The walk hands on this many items at a time, each batch one wake-up.
 constexpr std::size_t walk_batch = 128;
+// How long the thread that hands on watches for the item it waits for
+// before it sleeps: a few files' time.
+constexpr std::chrono::microseconds watch_before_sleep{200};
 // Whole files a job takes at once, and marks done at once: one lock for
 // them all.
 constexpr std::size_t most_files_a_take = 8;
@@ -71,7 +74,6 @@ struct slot_state {
     int error = 0;
     std::int64_t error_offset = 0; // of the part whose error is kept: the first
     bool read_at_once = false;     // its bytes came in one read
-    bool done = false;
     // The sums of the parts read so far, joined in offset order up to
     // joined_end; the parts read beyond it wait for those before.
     byte_sums sums;
@@ -98,6 +100,10 @@ struct slot : slot_state {
     // the thread that walks holds as it adds slots.
     slot() {} // not "= default", which would zero the table too
     occurrence_table table;
+    // Read through, its figures worked out: set without the lock by the
+    // job that read a whole file, so that the thread that watches for it
+    // sees it at once.
+    std::atomic<bool> done{false};
 };
 
 // A stretch of one file: from offset, length bytes, or when whole from
@@ -130,6 +136,7 @@ public:
     {
         slot &free = next_added(after_last);
         static_cast<slot_state &>(free) = slot_state{};
+        free.done = false;
         return free;
     }
     slot &next_added(std::size_t after_last) { return (*this)[count_ + after_last]; }
@@ -244,6 +251,8 @@ private:
     void start_jobs();
     bool walk_some(std::size_t most);
     template <typename Ready> void wait_for(std::unique_lock<std::mutex> *lock, Ready ready);
+    void watch_for_head_move(std::unique_lock<std::mutex> *lock);
+    void tell_head_moved();
     bool hand_on_head(std::unique_lock<std::mutex> *lock);
     void hand_on_blocks(slot &head, std::unique_lock<std::mutex> *lock);
     bool hand_on(slot &done);
@@ -284,7 +293,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable work_ready_;
-    std::condition_variable head_moved_; // the window's first item went on
+    std::condition_variable head_moved_;       // the window's first item went on
+    std::atomic<std::uint64_t> head_moves_{0}; // each time head_moved_ is told
     bool walk_done_ = false;
     std::uint64_t next_serial_ = 0;
     slot_ring window_;
@@ -387,7 +397,7 @@ bool ordered_scan::walk_some(std::size_t most)
         }
         window_.add(walked);
         if (window_.size() == walked)
-            head_moved_.notify_one();
+            tell_head_moved();
     }
     work_ready_.notify_one();
     return more;
@@ -398,6 +408,7 @@ bool ordered_scan::walk_some(std::size_t most)
 template <typename Ready>
 void ordered_scan::wait_for(std::unique_lock<std::mutex> *lock, Ready ready)
 {
+    bool watched = false;
     while (!ready()) {
         if (job_failure_)
             std::rethrow_exception(job_failure_);
@@ -407,6 +418,14 @@ void ordered_scan::wait_for(std::unique_lock<std::mutex> *lock, Ready ready)
             measure(piece, buffer_.get(), lock);
             continue;
         }
+        // Whether it moved or not, ready is asked again with the lock
+        // held: a move just after the watch ended is not told to a sleeper.
+        if (!workers_.empty() && !watched) {
+            watched = true;
+            watch_for_head_move(lock);
+            continue;
+        }
+        watched = false;
         if (head_moved_.wait_for(*lock, std::chrono::milliseconds(250)) ==
             std::cv_status::timeout) {
             lock->unlock();
@@ -414,6 +433,30 @@ void ordered_scan::wait_for(std::unique_lock<std::mutex> *lock, Ready ready)
             lock->lock();
         }
     }
+}
+
+// Watches for a while, the lock let go, for the head to move, as it
+// mostly does a few files later: the sleep and the wake-up it spares cost
+// this thread and the job that wakes it more than that. Called and returns
+// with *lock held.
+void ordered_scan::watch_for_head_move(std::unique_lock<std::mutex> *lock)
+{
+    const std::uint64_t seen = head_moves_.load(std::memory_order_relaxed);
+    // Only this thread moves the window's first slot.
+    const slot &head = window_.front();
+    lock->unlock();
+    const auto until = std::chrono::steady_clock::now() + watch_before_sleep;
+    while (head_moves_.load(std::memory_order_relaxed) == seen && !head.done &&
+           std::chrono::steady_clock::now() < until) {
+    }
+    lock->lock();
+}
+
+// Lock held.
+void ordered_scan::tell_head_moved()
+{
+    head_moves_.fetch_add(1, std::memory_order_relaxed);
+    head_moved_.notify_one();
 }
 
 // Hands on the window's first item, and every one read after it in a row,
@@ -430,7 +473,7 @@ bool ordered_scan::hand_on_head(std::unique_lock<std::mutex> *lock)
         if (head.stretch_count != 0)
             hand_on_blocks(head, lock);
     }
-    wait_for(lock, [&] { return head.done; });
+    wait_for(lock, [&] { return head.done.load(); });
     ready_.clear();
     for (std::size_t i = 0; i < window_.size(); ++i) {
         slot &next = window_[i];
@@ -602,10 +645,11 @@ void ordered_scan::work()
             }
             if (!lock.owns_lock())
                 lock.lock();
-            for (slot *done : finished) {
-                done->done = true;
+            // Each is done already, and may be handed on and its slot used
+            // again: only its place is looked at, to wake the thread that
+            // hands on if it sleeps on the first.
+            for (const slot *done : finished)
                 head_moved(*done);
-            }
         }
     } catch (...) {
         // The part this job held is never done: the producer's thread
@@ -613,7 +657,7 @@ void ordered_scan::work()
         std::lock_guard<std::mutex> lock(mutex_);
         if (!job_failure_)
             job_failure_ = std::current_exception();
-        head_moved_.notify_one();
+        tell_head_moved();
     }
 }
 
@@ -841,6 +885,7 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
     owner.result = entropy(&owner.table);
     if (finished != nullptr && piece.whole && !stretch_kept) {
         finished->push_back(&owner);
+        owner.done = true; // the last this job does with it
         return;
     }
     lock->lock();
@@ -853,7 +898,7 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
 void ordered_scan::head_moved(const slot &owner)
 {
     if (&owner == &window_.front())
-        head_moved_.notify_one();
+        tell_head_moved();
 }
 
 void ordered_scan::show_bytes_read()
