@@ -48,8 +48,8 @@ constexpr std::size_t walk_batch = 128;
 // How long the thread that hands on watches for the item it waits for
 // before it sleeps: a few files' time.
 constexpr std::chrono::microseconds watch_before_sleep{200};
-// Whole files a job takes at once, and marks done at once: one lock for
-// them all.
+// Whole files a job takes at once, and wakes the thread that hands on for
+// at once: one lock for them all.
 constexpr std::size_t most_files_a_take = 8;
 
 // A stretch of a file whose blocks are counted: read by one job, handed on
@@ -663,7 +663,8 @@ void ordered_scan::work()
 
 // Reads one part into its file's table, first opening a file met in the
 // walk, and cutting it into parts if it is large. Returns with *lock held,
-// but for a whole file added to *finished, if given, to be marked done.
+// but for a whole file marked done without it and added to *finished, if
+// given, whose waiter is woken later.
 void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock,
                            std::vector<slot *> *finished)
 {
@@ -835,7 +836,7 @@ part ordered_scan::first_part(slot &owner)
 // Adds a part's counts to its file's; the first error in the file, by
 // offset, is the one kept. After the last part, the reader closes the
 // file and works out its figures, so that the producer's thread only hands
-// them on. Returns with *lock held.
+// them on. Returns with *lock held, but as measure says.
 void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
                              const byte_sums &sums, int error, bool at_once,
                              std::unique_lock<std::mutex> *lock, std::vector<slot *> *finished)
