@@ -37,6 +37,16 @@ public:
         lines.push_back(name + " failed " + std::to_string(error));
         return true;
     }
+    bool file_started(const file_start &file) override
+    {
+        lines.push_back(file.name + " started " + std::to_string(file.known_size));
+        return true;
+    }
+    bool blocks_ended() override
+    {
+        lines.push_back("blocks ended");
+        return true;
+    }
 
     std::vector<std::string> lines;
 };
@@ -88,6 +98,32 @@ TEST_F(Producer, HandsOnTheSameForAnyNumberOfJobs)
     for (const unsigned jobs : {2U, 8U})
         EXPECT_EQ(measured(jobs), one) << jobs << " jobs";
 }
+
+// A walk many times longer than the window of files in flight, even with
+// 8 jobs, so that each place of it holds in turn a failure, a file cut
+// into parts and small files: each file is handed on as if it were the
+// first, whole and in blocks.
+class ProducerAroundTheWindow : public Producer,
+                                public testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(ProducerAroundTheWindow, HandsOnTheSameForAnyNumberOfJobs)
+{
+    std::filesystem::create_directories(dir_ / "many");
+    for (unsigned i = 0; i < 300; ++i)
+        write("many/f" + std::to_string(i), random_bytes(i % 50, i));
+    const std::string many = (dir_ / "many").string();
+    const std::string tree = (dir_ / "tree").string();
+    const std::string missing = (dir_ / "missing").string();
+    options_.paths = {many, missing, tree, many, missing, many, tree, missing};
+    options_.block_size = GetParam();
+    const std::vector<std::string> one = measured(1);
+    ASSERT_GT(one.size(), 900U);
+    for (const unsigned jobs : {2U, 8U})
+        EXPECT_EQ(measured(jobs), one) << jobs << " jobs";
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeAndInBlocks, ProducerAroundTheWindow,
+                         testing::Values(std::int64_t{0}, std::int64_t{1} << 20));
 
 // A thread the system cannot start is one job fewer: with none at all, the
 // producer's own thread reads every file, parts and all.

@@ -52,8 +52,11 @@ constexpr std::size_t stretches_a_job = 8;
 constexpr std::size_t batch_bytes_a_job = std::size_t{8} << 10;
 // The walk hands on this many items at a time, each batch one wake-up.
 constexpr std::size_t walk_batch = 128;
-// Whole files a job takes at once, and marks done at once: one lock for
-// them all.
+// How long the thread that hands on watches for the item it waits for
+// before it sleeps: a few files' time.
+constexpr std::chrono::microseconds watch_before_sleep{200};
+// Whole files a job takes at once, and wakes the thread that hands on for
+// at once: one lock for them all.
 constexpr std::size_t most_files_a_take = 8;
 
 // A stretch of a file whose blocks are counted: read by one job, handed on
@@ -65,13 +68,11 @@ struct stretch {
     std::size_t bytes_held = 0;          // by blocks, once done
 };
 
-struct slot {
-    // The table is left to its reader to zero, away from the lock that
-    // the thread that walks holds as it adds slots.
-    slot() {}                 // not "= default", which would zero the table too
+// What a slot holds of its file but the table: what a slot taken again
+// starts from.
+struct slot_state {
     std::uint64_t serial = 0; // its place in the walk
     scan_item item;
-    occurrence_table table;
     entropy_result result{};
     bool split = false;
     bool read_here = false; // by the thread that runs the producer, in its turn
@@ -81,7 +82,6 @@ struct slot {
     int error = 0;
     std::int64_t error_offset = 0; // of the part whose error is kept: the first
     bool read_at_once = false;     // its bytes came in one read
-    bool done = false;
     // The sums of the parts read so far, joined in offset order up to
     // joined_end; the parts read beyond it wait for those before.
     byte_sums sums;
@@ -103,6 +103,17 @@ struct slot {
     }
 };
 
+struct slot : slot_state {
+    // The table is left to its reader to zero, away from the lock that
+    // the thread that walks holds as it adds slots.
+    slot() {} // not "= default", which would zero the table too
+    occurrence_table table;
+    // Read through, its figures worked out: set without the lock by the
+    // job that read a whole file, so that the thread that watches for it
+    // sees it at once.
+    std::atomic<bool> done{false};
+};
+
 // A stretch of one file: from offset, length bytes, or when whole from
 // offset to end-of-file; its blocks kept in the file's stretch of that
 // number. A whole part at 0 is read by plain reads, which a file that
@@ -114,6 +125,75 @@ struct part {
     bool whole;
     std::size_t stretch;
     struct stretch *kept = nullptr; // where its blocks go, when they are handed on
+};
+
+// The window of files in flight, in the walk's order: a ring of slots
+// taken once, each used again once handed on, so that a file costs no
+// block of memory of its own. Only the thread that walks adds and removes;
+// references stay valid.
+class slot_ring {
+public:
+    void set_capacity(std::size_t most) { slots_ = std::vector<slot>(most); }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    slot &operator[](std::size_t index) { return slots_[(first_ + index) % slots_.size()]; }
+    slot &front() { return slots_[first_]; }
+    // The free slot after_last places after the last, emptied: the others
+    // see none of them before they are added.
+    slot &next_free(std::size_t after_last)
+    {
+        slot &free = next_added(after_last);
+        static_cast<slot_state &>(free) = slot_state{};
+        free.done = false;
+        return free;
+    }
+    slot &next_added(std::size_t after_last) { return (*this)[count_ + after_last]; }
+    void add(std::size_t count) { count_ += count; }
+    void pop_front()
+    {
+        first_ = (first_ + 1) % slots_.size();
+        --count_;
+    }
+
+private:
+    std::vector<slot> slots_{1};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+};
+
+// The parts in line for the jobs, in order of file, then offset: whole
+// files, which the walk adds in order, in a plain queue; the other parts of
+// a file cut into several in a map.
+class part_line {
+public:
+    bool empty() const { return whole_files_.empty() && others_.empty(); }
+    std::size_t size() const { return whole_files_.size() + others_.size(); }
+    const part &front() const
+    {
+        return whole_file_first() ? whole_files_.front() : others_.begin()->second;
+    }
+    void pop_front()
+    {
+        if (whole_file_first())
+            whole_files_.pop_front();
+        else
+            others_.erase(others_.begin());
+    }
+    void add_whole_file(const part &file) { whole_files_.push_back(file); }
+    void add(const part &piece) { others_.emplace(key(piece), piece); }
+
+private:
+    bool whole_file_first() const
+    {
+        return others_.empty() ||
+               (!whole_files_.empty() && key(whole_files_.front()) < others_.begin()->first);
+    }
+    static std::pair<std::uint64_t, std::int64_t> key(const part &piece)
+    {
+        return {piece.owner->serial, piece.offset};
+    }
+    std::deque<part> whole_files_;
+    std::map<std::pair<std::uint64_t, std::int64_t>, part> others_;
 };
 
 // Joins the part's sums to its file's, and those of the parts after it
@@ -179,6 +259,8 @@ private:
     void start_jobs();
     bool walk_some(std::size_t most);
     template <typename Ready> void wait_for(std::unique_lock<std::mutex> *lock, Ready ready);
+    void watch_for_head_move(std::unique_lock<std::mutex> *lock);
+    void tell_head_moved();
     bool hand_on_head(std::unique_lock<std::mutex> *lock);
     void hand_on_blocks(slot &head, std::unique_lock<std::mutex> *lock);
     bool hand_on(slot &done);
@@ -218,12 +300,14 @@ private:
 
     std::mutex mutex_;
     std::condition_variable work_ready_;
-    std::condition_variable head_moved_; // the window's first item went on
+    std::condition_variable head_moved_;       // the window's first item went on
+    std::atomic<std::uint64_t> head_moves_{0}; // each time head_moved_ is told
     bool walk_done_ = false;
     std::uint64_t next_serial_ = 0;
-    std::deque<slot> window_; // in order; references stay valid at both ends
-    std::map<std::pair<std::uint64_t, std::int64_t>, part> parts_; // by file, then offset
-    std::size_t window_limit_ = 1;                                 // items in flight at most
+    slot_ring window_;
+    part_line parts_;
+    std::size_t window_limit_ = 1; // items in flight at most
+    std::vector<slot *> ready_;    // of run()'s thread: those it hands on next
     // Stretches taken by the jobs and not yet handed on: beyond the limit,
     // only those of the window's first item are taken.
     std::size_t stretches_held_ = 0;
@@ -243,9 +327,9 @@ private:
 ordered_scan::~ordered_scan()
 {
     stop_threads();
-    for (slot &left : window_)
-        if (left.item.owned)
-            close_handle(left.item.file);
+    for (std::size_t i = 0; i < window_.size(); ++i)
+        if (window_[i].item.owned)
+            close_handle(window_[i].item.file);
 }
 
 // This thread walks and hands on, in order, the jobs read;
@@ -282,6 +366,7 @@ void ordered_scan::start_jobs()
     // limit of open files, beside the walk's own.
     const open_file_budget budget = split_open_files(open_file_limit());
     window_limit_ = std::min<std::size_t>(32 * workers_.size(), budget.files_in_flight);
+    window_.set_capacity(window_limit_);
     stretch_limit_ = stretches_a_job * workers_.size();
     batch_bytes_limit_ = batch_bytes_a_job * workers_.size();
     {
@@ -291,41 +376,41 @@ void ordered_scan::start_jobs()
     work_ready_.notify_all();
 }
 
-// Walks up to most items into the window. False once the walk is over.
+// Walks up to most items into the window, at most the room it has left.
+// False once the walk is over.
 bool ordered_scan::walk_some(std::size_t most)
 {
-    std::vector<scan_item> walked;
+    // The free slots are this thread's alone until added: they are filled
+    // without the lock that the jobs wait on.
     bool more = true;
-    while (walked.size() < most) {
-        scan_item item;
-        more = walk_.next(&item);
+    std::size_t walked = 0;
+    for (; walked < most; ++walked) {
+        slot &added = window_.next_free(walked);
+        more = walk_.next(&added.item);
         if (!more)
             break;
-        walked.push_back(std::move(item));
+        added.serial = next_serial_++;
+        added.parts_left = 1;
+        const bool to_open = added.item.error == 0;
+        // The standard input, whose position every "-" shares, is read in
+        // its turn by this thread; so is any file of no known size whose
+        // blocks are counted, as a FIFO, whose blocks may never end.
+        added.read_here = to_open && added.item.directory == nullptr &&
+                          (!added.item.owned || (counting_blocks_ && !added.item.sized));
+        added.done = !to_open;
     }
-    if (walked.empty())
+    if (walked == 0)
         return more;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (scan_item &item : walked) {
-            slot &added = window_.emplace_back();
-            added.serial = next_serial_++;
-            added.item = std::move(item);
-            added.parts_left = 1;
-            const bool to_open = added.item.error == 0;
-            // The standard input, whose position every "-" shares, is read
-            // in its turn by this thread; so is any file of no known size
-            // whose blocks are counted, as a FIFO, whose blocks may never end.
-            added.read_here = to_open && added.item.directory == nullptr &&
-                              (!added.item.owned || (counting_blocks_ && !added.item.sized));
-            if (!to_open)
-                added.done = true;
-            else if (!added.read_here)
-                parts_.emplace(std::make_pair(added.serial, std::int64_t{0}),
-                               part{&added, 0, 0, true, 0, nullptr});
+        for (std::size_t i = 0; i < walked; ++i) {
+            slot &added = window_.next_added(i);
+            if (!added.done && !added.read_here)
+                parts_.add_whole_file({&added, 0, 0, true, 0, nullptr});
         }
-        if (window_.size() == walked.size())
-            head_moved_.notify_one();
+        window_.add(walked);
+        if (window_.size() == walked)
+            tell_head_moved();
     }
     work_ready_.notify_one();
     return more;
@@ -336,6 +421,7 @@ bool ordered_scan::walk_some(std::size_t most)
 template <typename Ready>
 void ordered_scan::wait_for(std::unique_lock<std::mutex> *lock, Ready ready)
 {
+    bool watched = false;
     while (!ready()) {
         if (job_failure_)
             std::rethrow_exception(job_failure_);
@@ -345,6 +431,14 @@ void ordered_scan::wait_for(std::unique_lock<std::mutex> *lock, Ready ready)
             measure(piece, buffer_.get(), lock);
             continue;
         }
+        // Whether it moved or not, ready is asked again with the lock
+        // held: a move just after the watch ended is not told to a sleeper.
+        if (!workers_.empty() && !watched) {
+            watched = true;
+            watch_for_head_move(lock);
+            continue;
+        }
+        watched = false;
         if (head_moved_.wait_for(*lock, std::chrono::milliseconds(250)) ==
             std::cv_status::timeout) {
             lock->unlock();
@@ -352,6 +446,30 @@ void ordered_scan::wait_for(std::unique_lock<std::mutex> *lock, Ready ready)
             lock->lock();
         }
     }
+}
+
+// Watches for a while, the lock let go, for the head to move, as it
+// mostly does a few files later: the sleep and the wake-up it spares cost
+// this thread and the job that wakes it more than that. Called and returns
+// with *lock held.
+void ordered_scan::watch_for_head_move(std::unique_lock<std::mutex> *lock)
+{
+    const std::uint64_t seen = head_moves_.load(std::memory_order_relaxed);
+    // Only this thread moves the window's first slot.
+    const slot &head = window_.front();
+    lock->unlock();
+    const auto until = std::chrono::steady_clock::now() + watch_before_sleep;
+    while (head_moves_.load(std::memory_order_relaxed) == seen && !head.done &&
+           std::chrono::steady_clock::now() < until) {
+    }
+    lock->lock();
+}
+
+// Lock held.
+void ordered_scan::tell_head_moved()
+{
+    head_moves_.fetch_add(1, std::memory_order_relaxed);
+    head_moved_.notify_one();
 }
 
 // Hands on the window's first item, and every one read after it in a row,
@@ -368,18 +486,19 @@ bool ordered_scan::hand_on_head(std::unique_lock<std::mutex> *lock)
         if (head.stretch_count != 0)
             hand_on_blocks(head, lock);
     }
-    wait_for(lock, [&] { return head.done; });
-    std::vector<slot *> ready;
-    for (slot &next : window_) {
-        if (!next.done || (counting_blocks_ && !ready.empty()))
+    wait_for(lock, [&] { return head.done.load(); });
+    ready_.clear();
+    for (std::size_t i = 0; i < window_.size(); ++i) {
+        slot &next = window_[i];
+        if (!next.done || (counting_blocks_ && !ready_.empty()))
             break;
-        ready.push_back(&next);
+        ready_.push_back(&next);
     }
     lock->unlock();
     bool taken = true;
     std::size_t finished = 0;
-    while (taken && finished < ready.size())
-        taken = hand_on(*ready[finished++]);
+    while (taken && finished < ready_.size())
+        taken = hand_on(*ready_[finished++]);
     show_bytes_read();
     lock->lock();
     for (std::size_t i = 0; i < finished; ++i) {
@@ -454,8 +573,7 @@ bool ordered_scan::take_part(part *piece)
 {
     if (parts_.empty())
         return false;
-    const auto first = parts_.begin();
-    const part &next = first->second;
+    const part &next = parts_.front();
     // The first item's stretches are taken a few ahead of the one handed
     // on next, whatever the others hold, so that it never waits for them.
     if (counting_blocks_ && !workers_.empty() && !next.owner->blocks_dropped &&
@@ -465,8 +583,8 @@ bool ordered_scan::take_part(part *piece)
                      batch_bytes_held_ < batch_bytes_limit_)
               : stretches_held_ < stretch_limit_))
         return false;
-    *piece = first->second;
-    parts_.erase(first);
+    *piece = next;
+    parts_.pop_front();
     if (counting_blocks_ && !piece->whole)
         next_stretch(piece);
     return true;
@@ -476,7 +594,7 @@ bool ordered_scan::take_part(part *piece)
 // counted.
 bool ordered_scan::take_whole_file(part *piece)
 {
-    if (counting_blocks_ || parts_.empty() || !parts_.begin()->second.whole)
+    if (counting_blocks_ || parts_.empty() || !parts_.front().whole)
         return false;
     return take_part(piece);
 }
@@ -492,9 +610,7 @@ void ordered_scan::next_stretch(part *piece)
         const std::int64_t start = options_.range.offset;
         const std::int64_t offset = start + static_cast<std::int64_t>(after) * stretch_size_;
         const std::int64_t end = start + options_.range.within(owner.item.status.size);
-        parts_.emplace(
-            std::make_pair(owner.serial, offset),
-            part{&owner, offset, std::min(stretch_size_, end - offset), false, after, nullptr});
+        parts_.add({&owner, offset, std::min(stretch_size_, end - offset), false, after, nullptr});
     }
     if (!owner.blocks_dropped)
         piece->kept = keep_stretch(owner, piece->stretch);
@@ -547,10 +663,11 @@ void ordered_scan::work()
             }
             if (!lock.owns_lock())
                 lock.lock();
-            for (slot *done : finished) {
-                done->done = true;
+            // Each is done already, and may be handed on and its slot used
+            // again: only its place is looked at, to wake the thread that
+            // hands on if it sleeps on the first.
+            for (const slot *done : finished)
                 head_moved(*done);
-            }
         }
     } catch (...) {
         // The part this job held is never done: the producer's thread
@@ -558,13 +675,14 @@ void ordered_scan::work()
         std::lock_guard<std::mutex> lock(mutex_);
         if (!job_failure_)
             job_failure_ = std::current_exception();
-        head_moved_.notify_one();
+        tell_head_moved();
     }
 }
 
 // Reads one part into its file's table, first opening a file met in the
 // walk, and cutting it into parts if it is large. Returns with *lock held,
-// but for a whole file added to *finished, if given, to be marked done.
+// but for a whole file marked done without it and added to *finished, if
+// given, whose waiter is woken later.
 void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<std::mutex> *lock,
                            std::vector<slot *> *finished)
 {
@@ -727,9 +845,8 @@ part ordered_scan::first_part(slot &owner)
         return first;
     }
     for (std::int64_t i = 1; i < count; ++i)
-        parts_.emplace(std::make_pair(owner.serial, start + i * cut),
-                       part{&owner, start + i * cut, std::min(cut, measured - i * cut), false,
-                            static_cast<std::size_t>(i), nullptr});
+        parts_.add({&owner, start + i * cut, std::min(cut, measured - i * cut), false,
+                    static_cast<std::size_t>(i), nullptr});
     work_ready_.notify_all();
     return first;
 }
@@ -737,7 +854,7 @@ part ordered_scan::first_part(slot &owner)
 // Adds a part's counts to its file's; the first error in the file, by
 // offset, is the one kept. After the last part, the reader closes the
 // file and works out its figures, so that the producer's thread only hands
-// them on. Returns with *lock held.
+// them on. Returns with *lock held, but as measure says.
 void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
                              const byte_sums &sums, int error, bool at_once,
                              std::unique_lock<std::mutex> *lock, std::vector<slot *> *finished)
@@ -791,6 +908,7 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
     owner.result = entropy(&owner.table);
     if (finished != nullptr && piece.whole && !stretch_kept) {
         finished->push_back(&owner);
+        owner.done = true; // the last this job does with it
         return;
     }
     lock->lock();
@@ -803,7 +921,7 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
 void ordered_scan::head_moved(const slot &owner)
 {
     if (&owner == &window_.front())
-        head_moved_.notify_one();
+        tell_head_moved();
 }
 
 void ordered_scan::show_bytes_read()
