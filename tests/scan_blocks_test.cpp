@@ -242,34 +242,34 @@ const part_case part_cases[] = {
      [] { return zeros(1 << 20) + random_bytes(2 << 20, 8) + text(1 << 20); },
      {"--regions=7", "--blocks=1M"},
      {{1 << 20, 3 << 20}}},
-    // The jobs read 4 KiB blocks in stretches of 128 KiB: runs that go on
+    // The jobs read 4 KiB blocks in stretches of 512 KiB: runs that go on
     // across their ends, by hysteresis too, and text at a stretch's start
     // that keeps a run but starts none.
     {"hysteresis_across_stretches",
      [] {
-         return random_bytes(100 << 10, 11) + text(100 << 10) + random_bytes(100 << 10, 12) +
+         return random_bytes(400 << 10, 11) + text(400 << 10) + random_bytes(400 << 10, 12) +
                 zeros(60000);
      },
      {"--regions=7.5:3"},
-     {{0, 300 << 10}}},
+     {{0, 1200 << 10}}},
     {"runs_across_stretches",
      [] {
-         return random_bytes(100 << 10, 11) + text(100 << 10) + random_bytes(100 << 10, 12) +
+         return random_bytes(400 << 10, 11) + text(400 << 10) + random_bytes(400 << 10, 12) +
                 zeros(60000);
      },
      {"--regions=7.5"},
-     {{0, 100 << 10}, {200 << 10, 300 << 10}}},
+     {{0, 400 << 10}, {800 << 10, 1200 << 10}}},
     {"text_that_starts_a_stretch_starts_no_run",
-     [] { return zeros(124 << 10) + text(8 << 10) + random_bytes(100 << 10, 13) + zeros(10000); },
+     [] { return zeros(508 << 10) + text(8 << 10) + random_bytes(100 << 10, 13) + zeros(10000); },
      {"--regions=7.5:3"},
-     {{132 << 10, 232 << 10}}},
+     {{516 << 10, 616 << 10}}},
     {"runs_after_one_going_on_into_a_stretch",
      [] {
-         return random_bytes(136 << 10, 14) + zeros(4 << 10) + random_bytes(12 << 10, 15) +
+         return random_bytes(520 << 10, 14) + zeros(4 << 10) + random_bytes(12 << 10, 15) +
                 zeros(4 << 10) + random_bytes(4 << 10, 16) + zeros(4 << 10);
      },
      {"--regions=7.5"},
-     {{0, 136 << 10}, {140 << 10, 152 << 10}, {156 << 10, 160 << 10}}},
+     {{0, 520 << 10}, {524 << 10, 536 << 10}, {540 << 10, 544 << 10}}},
 };
 
 class ScanRegion : public ScanBlocks, public testing::WithParamInterface<part_case> {};
