@@ -15,7 +15,8 @@ struct budget_case {
 };
 
 const budget_case budget_cases[] = {
-    {"usual_limit", 1024, most_directory_handles, most_files_in_flight},
+    {"usual_limit", 1024, most_directory_handles, 477},
+    {"enough_for_the_most", 4096, most_directory_handles, most_files_in_flight},
     {"no_limit", SIZE_MAX, most_directory_handles, most_files_in_flight},
     {"a_hundred", 100, 24, 35},
     {"twenty", 20, 4, 5},

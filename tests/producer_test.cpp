@@ -109,7 +109,7 @@ class ProducerAroundTheWindow : public Producer,
 TEST_P(ProducerAroundTheWindow, HandsOnTheSameForAnyNumberOfJobs)
 {
     std::filesystem::create_directories(dir_ / "many");
-    for (unsigned i = 0; i < 300; ++i)
+    for (unsigned i = 0; i < 600; ++i)
         write("many/f" + std::to_string(i), random_bytes(i % 50, i));
     const std::string many = (dir_ / "many").string();
     const std::string tree = (dir_ / "tree").string();
@@ -117,7 +117,7 @@ TEST_P(ProducerAroundTheWindow, HandsOnTheSameForAnyNumberOfJobs)
     options_.paths = {many, missing, tree, many, missing, many, tree, missing};
     options_.block_size = GetParam();
     const std::vector<std::string> one = measured(1);
-    ASSERT_GT(one.size(), 900U);
+    ASSERT_GT(one.size(), 1800U);
     for (const unsigned jobs : {2U, 8U})
         EXPECT_EQ(measured(jobs), one) << jobs << " jobs";
 }

@@ -64,10 +64,11 @@ struct change_case {
     std::int64_t length = to_the_end;
 };
 
-constexpr std::int64_t read_size = std::int64_t{128} << 10;
+constexpr std::int64_t read_size = std::int64_t{64} << 10;
+constexpr int reads_of_32_mib = static_cast<int>((std::int64_t{32} << 20) / read_size);
 
 // A file of 1 KiB is read whole, its end seen at the second read; one of
-// 32 MiB is cut into 8 parts of 256 reads in all, with jobs to share it.
+// 32 MiB is cut into 8 parts of 512 reads in all, with jobs to share it.
 // Rewritten within one tick of a coarse clock, as on FAT, a file keeps its
 // time; behind a cache of attributes, its status keeps its size. A file
 // whose bytes came in one read is one state of it, whatever a write does
@@ -98,10 +99,10 @@ const change_case change_cases[] = {
     {"split_file_time_moved_1ns_at_its_last_read",
      32 * mebibyte,
      4,
-     {{256, {.time_step = 1}}},
+     {{reads_of_32_mib, {.time_step = 1}}},
      true},
     {"split_file_grown_while_read", 32 * mebibyte, 4, {{1, {.growth = 1}}}, true},
-    {"split_file_grown_at_its_last_read", 32 * mebibyte, 4, {{256, {.growth = 4096}}}, true},
+    {"split_file_grown_at_its_last_read", 32 * mebibyte, 4, {{reads_of_32_mib, {.growth = 4096}}}, true},
     {"split_file_grown_while_its_status_lags",
      32 * mebibyte,
      4,

@@ -8,7 +8,7 @@
 
 // The most each side takes, however many files may be open.
 inline constexpr std::size_t most_directory_handles = 64;
-inline constexpr std::size_t most_files_in_flight = 256;
+inline constexpr std::size_t most_files_in_flight = 1024;
 
 // Held beside them: the three standard streams and the plot's file.
 inline constexpr std::size_t reserved_open_files = 4;

@@ -1,6 +1,7 @@
 #include "producer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,8 +23,9 @@
 namespace {
 
 // Each job reads through a buffer of its own, of this size: from 64 KiB to
-// 1 MiB, a large file reads as fast.
-constexpr std::size_t read_buffer_size = std::size_t{128} << 10;
+// 1 MiB, a large file reads as fast, and the jobs' buffers are much of the
+// memory a scan takes.
+constexpr std::size_t read_buffer_size = std::size_t{64} << 10;
 // When blocks are counted, the reads are of this size: the bytes are
 // counted a block at a time, which reads of 16 KiB feed as fast, and the
 // jobs' buffers are then most of the memory that the block view takes.
@@ -93,6 +95,9 @@ struct slot_state {
     // keeps a few.
     std::map<std::size_t, stretch> stretches;
     std::size_t stretch_count = 0;
+    // The table that the parts of a file read in parts add up to; of a
+    // whole file, only when a count is past 32 bits.
+    std::unique_ptr<occurrence_table> wide;
     std::size_t stretches_handed = 0;
     bool blocks_dropped = false; // none handed on any more: a stretch failed, or the sink stopped
 
@@ -104,14 +109,33 @@ struct slot_state {
 };
 
 struct slot : slot_state {
-    // The table is left to its reader to zero, away from the lock that
-    // the thread that walks holds as it adds slots.
     slot() {} // not "= default", which would zero the table too
-    occurrence_table table;
+    // A whole file's table once read, in 32-bit counts: half the memory,
+    // so that the window holds twice the files.
+    std::array<std::uint32_t, 256> compact_table;
     // Read through, its figures worked out: set without the lock by the
     // job that read a whole file, so that the thread that watches for it
     // sees it at once.
     std::atomic<bool> done{false};
+
+    void keep_table(const occurrence_table &counts)
+    {
+        if (std::any_of(counts.begin(), counts.end(), [](std::int64_t count) {
+                return count > std::numeric_limits<std::uint32_t>::max();
+            })) {
+            wide = std::make_unique<occurrence_table>(counts);
+            return;
+        }
+        std::copy(counts.begin(), counts.end(), compact_table.begin());
+    }
+    // Its table, once done: *expanded holds it unless it is wide.
+    const occurrence_table &table(occurrence_table *expanded) const
+    {
+        if (wide)
+            return *wide;
+        std::copy(compact_table.begin(), compact_table.end(), expanded->begin());
+        return *expanded;
+    }
 };
 
 // A stretch of one file: from offset, length bytes, or when whole from
@@ -306,8 +330,9 @@ private:
     std::uint64_t next_serial_ = 0;
     slot_ring window_;
     part_line parts_;
-    std::size_t window_limit_ = 1; // items in flight at most
-    std::vector<slot *> ready_;    // of run()'s thread: those it hands on next
+    std::size_t window_limit_ = 1;  // items in flight at most
+    std::vector<slot *> ready_;     // of run()'s thread: those it hands on next
+    occurrence_table handed_table_; // of run()'s thread: the table it hands on
     // Stretches taken by the jobs and not yet handed on: beyond the limit,
     // only those of the window's first item are taken.
     std::size_t stretches_held_ = 0;
@@ -365,7 +390,7 @@ void ordered_scan::start_jobs()
     // Items in flight each hold an open file: the window stays within the
     // limit of open files, beside the walk's own.
     const open_file_budget budget = split_open_files(open_file_limit());
-    window_limit_ = std::min<std::size_t>(32 * workers_.size(), budget.files_in_flight);
+    window_limit_ = std::min<std::size_t>(64 * workers_.size(), budget.files_in_flight);
     window_.set_capacity(window_limit_);
     stretch_limit_ = stretches_a_job * workers_.size();
     batch_bytes_limit_ = batch_bytes_a_job * workers_.size();
@@ -562,8 +587,8 @@ bool ordered_scan::hand_on(slot &done)
     const int error = done.item.error != 0 ? done.item.error : done.error;
     if (error != 0)
         return sink_.file_failed(done.item.name, error);
-    return sink_.file_measured(
-        {done.item.name, done.known_size(options_.range), done.table, done.result, done.sums});
+    return sink_.file_measured({done.item.name, done.known_size(options_.range),
+                                done.table(&handed_table_), done.result, done.sums});
 }
 
 // The next part a job may take, lock held: the first in order, unless its
@@ -687,8 +712,6 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
                            std::vector<slot *> *finished)
 {
     slot &owner = *piece.owner;
-    if (piece.whole)
-        owner.table = {};
     if (owner.item.directory) {
         const opening opened = open_walked_file(&owner.item);
         if (opened != opening::opened) {
@@ -701,11 +724,8 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
         piece = first_part(owner);
     else if (!piece.whole && piece.offset != 0 && !counting_blocks_)
         expect_reading(owner.item.file, piece.offset, piece.length);
-    // A whole file is its only part: its counts go straight to its table,
-    // which no other thread touches before it is done. The groups of pi
-    // count from the range's first byte.
-    occurrence_table part_counts{};
-    occurrence_table *const counts = piece.whole ? &owner.table : &part_counts;
+    // The groups of pi count from the range's first byte.
+    occurrence_table counts{};
     byte_sums part_sums(options_.sums,
                         piece.offset - (owner.item.sized ? options_.range.offset : 0));
     if (piece.whole)
@@ -719,8 +739,8 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
         stopped_ = stopped_ || !sink_.file_started(file);
         blocks.emplace(
             options_.block_size,
-            [this, counts](const block &counted) {
-                add_table(*counted.table, counts);
+            [this, &counts](const block &counted) {
+                add_table(*counted.table, &counts);
                 if (!stopped_)
                     stopped_ = !sink_.block_counted(counted);
             },
@@ -729,8 +749,8 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
         block_batch *batch = (piece.kept->blocks = sink_.block_batch_for(file)).get();
         blocks.emplace(
             options_.block_size,
-            [batch, counts, base = piece.offset](const block &counted) {
-                add_table(*counted.table, counts);
+            [batch, &counts, base = piece.offset](const block &counted) {
+                add_table(*counted.table, &counts);
                 if (batch != nullptr) {
                     block from_file = counted;
                     from_file.offset += base;
@@ -740,14 +760,14 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
             options_.sums);
     }
     int reads_with_bytes = 0;
-    const int error = read_part(piece, buffer, counts, piece.whole ? &owner.sums : &part_sums,
+    const int error = read_part(piece, buffer, &counts, piece.whole ? &owner.sums : &part_sums,
                                 &blocks, &reads_with_bytes);
     if (blocks && error == 0 && !stopped_) {
         blocks->finish();
         if (owner.read_here && !stopped_)
             stopped_ = !sink_.blocks_ended();
     }
-    part_read(piece, part_counts, part_sums, error, piece.whole && reads_with_bytes <= 1, lock,
+    part_read(piece, counts, part_sums, error, piece.whole && reads_with_bytes <= 1, lock,
               finished);
 }
 
@@ -887,7 +907,10 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
         owner.error = error;
         owner.read_at_once = at_once;
     } else {
-        add_table(counts, &owner.table);
+        if (owner.wide)
+            add_table(counts, owner.wide.get());
+        else
+            owner.wide = std::make_unique<occurrence_table>(counts);
         join_in_order(&owner, piece, sums);
         if (error != 0 && (owner.error == 0 || piece.offset < owner.error_offset)) {
             owner.error = error;
@@ -897,15 +920,18 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
             return;
         lock->unlock();
     }
+    const occurrence_table &table = piece.whole ? counts : *owner.wide;
     if (owner.item.error == 0 && owner.error == 0 && owner.item.sized)
         owner.error =
-            check_unchanged(owner.item, owner.table, options_.range.within(owner.item.status.size),
+            check_unchanged(owner.item, table, options_.range.within(owner.item.status.size),
                             owner.split, owner.read_at_once);
     if (owner.item.owned) {
         close_handle(owner.item.file);
         owner.item.owned = false;
     }
-    owner.result = entropy(&owner.table);
+    owner.result = entropy(&table);
+    if (piece.whole)
+        owner.keep_table(table);
     if (finished != nullptr && piece.whole && !stretch_kept) {
         finished->push_back(&owner);
         owner.done = true; // the last this job does with it
