@@ -68,7 +68,7 @@ constexpr std::int64_t read_size = std::int64_t{64} << 10;
 constexpr int reads_of_32_mib = static_cast<int>((std::int64_t{32} << 20) / read_size);
 
 // A file of 1 KiB is read whole, its end seen at the second read; one of
-// 32 MiB is cut into 8 parts of 512 reads in all, with jobs to share it.
+// 32 MiB is cut into parts, 512 reads in all, with jobs to share it.
 // Rewritten within one tick of a coarse clock, as on FAT, a file keeps its
 // time; behind a cache of attributes, its status keeps its size. A file
 // whose bytes came in one read is one state of it, whatever a write does
@@ -102,7 +102,11 @@ const change_case change_cases[] = {
      {{reads_of_32_mib, {.time_step = 1}}},
      true},
     {"split_file_grown_while_read", 32 * mebibyte, 4, {{1, {.growth = 1}}}, true},
-    {"split_file_grown_at_its_last_read", 32 * mebibyte, 4, {{reads_of_32_mib, {.growth = 4096}}}, true},
+    {"split_file_grown_at_its_last_read",
+     32 * mebibyte,
+     4,
+     {{reads_of_32_mib, {.growth = 4096}}},
+     true},
     {"split_file_grown_while_its_status_lags",
      32 * mebibyte,
      4,
@@ -170,14 +174,17 @@ struct part_order_case {
     std::vector<std::int64_t> order; // the offsets whose failures return first
 };
 
+// The parts that a large file is cut into.
+constexpr std::int64_t part_bytes = mebibyte / 2;
+
 // Two parts of one split file fail, each with its own error: the message
 // is the first part's, by offset, whichever job is done with its part
-// first. Of the 10 parts of 4 MiB, the jobs and the writer hold at most
-// 5; a job done with a failed part takes the next, and that call lets the
-// other failure return, so the two are added to the file in this order.
+// first. Of the 10 parts, the jobs and the writer hold at most 5; a job
+// done with a failed part takes the next, and that call lets the other
+// failure return, so the two are added to the file in this order.
 const part_order_case part_order_cases[] = {
-    {"first_part_done_first", {4 * mebibyte, 8 * mebibyte}},
-    {"second_part_done_first", {8 * mebibyte, 4 * mebibyte}},
+    {"first_part_done_first", {part_bytes, 2 * part_bytes}},
+    {"second_part_done_first", {2 * part_bytes, part_bytes}},
 };
 
 class PartsFailing : public testing::TestWithParam<part_order_case> {};
@@ -185,9 +192,9 @@ class PartsFailing : public testing::TestWithParam<part_order_case> {};
 TEST_P(PartsFailing, KeepTheFirstPartsError)
 {
     scripted_tree tree;
-    tree.add_file("big", 40 * mebibyte);
-    tree.fail_reads("big", 4 * mebibyte, 8 * mebibyte, EIO);
-    tree.fail_reads("big", 8 * mebibyte, 12 * mebibyte, EACCES);
+    tree.add_file("big", 10 * part_bytes);
+    tree.fail_reads("big", part_bytes, 2 * part_bytes, EIO);
+    tree.fail_reads("big", 2 * part_bytes, 3 * part_bytes, EACCES);
     tree.order_reads("big", GetParam().order);
     // The C library's words for EIO: glibc's and musl's differ.
     const scan_outcome expected{"", std::string("entropy-scan: big: ") + std::strerror(EIO) + "\n",

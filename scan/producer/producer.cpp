@@ -31,17 +31,19 @@ constexpr std::size_t read_buffer_size = std::size_t{64} << 10;
 // jobs' buffers are then most of the memory that the block view takes.
 constexpr std::size_t block_read_size = std::size_t{16} << 10;
 // A regular file larger than this is cut into parts that several jobs
-// read at once, each of part_size bytes but the last.
-constexpr std::int64_t split_size = std::int64_t{16} << 20;
-constexpr std::int64_t part_size = std::int64_t{4} << 20;
+// read at once, each of part_size bytes but the last: a file of a few MiB
+// read by one job held back the window behind it, a few ms at a time.
+constexpr std::int64_t split_size = std::int64_t{2} << 20;
+constexpr std::int64_t part_size = std::int64_t{512} << 10;
 // When blocks are counted, a file is read in stretches of whole blocks,
 // about 512 KiB each and at most this many blocks, which wait in memory for
-// their turn; of large blocks, a few blocks up to a part's size each, so
+// their turn; of large blocks, a few blocks up to large_stretch_bytes each, so
 // that the jobs and the thread that hands on meet once for many blocks.
 // In stretches of 128 KiB, 8,192 a GiB of 4 KiB blocks, the waits for the
 // lock and the wake-ups took a tenth of the time; in stretches of 1 MiB the
 // block records that the jobs hold as they count took more memory.
 constexpr std::int64_t stretch_bytes = std::int64_t{512} << 10;
+constexpr std::int64_t large_stretch_bytes = std::int64_t{4} << 20;
 constexpr std::int64_t most_blocks_a_stretch = 256;
 constexpr std::int64_t fewest_large_blocks_a_stretch = 32;
 // Stretches read ahead of their turn, for each job: each keeps only what
@@ -89,12 +91,12 @@ struct slot_state {
     byte_sums sums;
     std::int64_t joined_end = 0;
     std::map<std::int64_t, std::pair<std::int64_t, byte_sums>> parts_ahead;
-    // When blocks are counted: one for the whole file, or one a part.
-    // When blocks are counted: the file's stretch_count stretches, those
-    // taken and not yet handed on kept by number, so that a file of any size
-    // keeps a few.
+    // The parts it is cut into, put in line one at a time as each is
+    // taken, so that a file of any size takes one place there. When blocks
+    // are counted, each part is a stretch, those taken and not yet handed
+    // on kept by number, so that a file of any size keeps a few.
+    std::size_t part_count = 0;
     std::map<std::size_t, stretch> stretches;
-    std::size_t stretch_count = 0;
     // The table that the parts of a file read in parts add up to; of a
     // whole file, only when a count is past 32 bits.
     std::unique_ptr<occurrence_table> wide;
@@ -139,15 +141,15 @@ struct slot : slot_state {
 };
 
 // A stretch of one file: from offset, length bytes, or when whole from
-// offset to end-of-file; its blocks kept in the file's stretch of that
-// number. A whole part at 0 is read by plain reads, which a file that
-// cannot be read at an offset takes, its range's offset skipped.
+// offset to end-of-file; the number-th part of its file, whose blocks are
+// kept in the file's stretch of that number. A whole part at 0 is read by plain reads, which a file
+// that cannot be read at an offset takes, its range's offset skipped.
 struct part {
     slot *owner;
     std::int64_t offset;
     std::int64_t length;
     bool whole;
-    std::size_t stretch;
+    std::size_t number;
     struct stretch *kept = nullptr; // where its blocks go, when they are handed on
 };
 
@@ -300,7 +302,7 @@ private:
                    std::vector<slot *> *finished);
     bool take_whole_file(part *piece);
     void head_moved(const slot &owner);
-    void next_stretch(part *piece);
+    void next_part(part *piece);
     stretch *keep_stretch(slot &owner, std::size_t number);
     void show_bytes_read();
     void stop_threads();
@@ -316,7 +318,8 @@ private:
         counting_blocks_
             ? std::max({std::int64_t{1},
                         std::min(stretch_bytes / options_.block_size, most_blocks_a_stretch),
-                        std::min(part_size / options_.block_size, fewest_large_blocks_a_stretch)}) *
+                        std::min(large_stretch_bytes / options_.block_size,
+                                 fewest_large_blocks_a_stretch)}) *
                   options_.block_size
             : 0;
     const std::size_t read_size_ = counting_blocks_ ? block_read_size : read_buffer_size;
@@ -508,7 +511,7 @@ bool ordered_scan::hand_on_head(std::unique_lock<std::mutex> *lock)
         measure({&head, 0, 0, true, 0, nullptr}, buffer_.get(), lock);
     } else if (counting_blocks_ && !head.read_here && head.item.error == 0) {
         wait_for(lock, [&] { return head.sorted; });
-        if (head.stretch_count != 0)
+        if (head.part_count != 0)
             hand_on_blocks(head, lock);
     }
     wait_for(lock, [&] { return head.done.load(); });
@@ -547,7 +550,7 @@ void ordered_scan::hand_on_blocks(slot &head, std::unique_lock<std::mutex> *lock
                                                 options_.range.offset});
     lock->lock();
     bool whole = true;
-    for (std::size_t number = 0; whole && number < head.stretch_count; ++number) {
+    for (std::size_t number = 0; whole && number < head.part_count; ++number) {
         stretch *next = nullptr;
         wait_for(lock, [&] {
             const auto found = head.stretches.find(number);
@@ -603,15 +606,15 @@ bool ordered_scan::take_part(part *piece)
     // on next, whatever the others hold, so that it never waits for them.
     if (counting_blocks_ && !workers_.empty() && !next.owner->blocks_dropped &&
         !(next.owner == &window_.front()
-              ? next.stretch == next.owner->stretches_handed ||
-                    (next.stretch < next.owner->stretches_handed + stretch_limit_ &&
+              ? next.number == next.owner->stretches_handed ||
+                    (next.number < next.owner->stretches_handed + stretch_limit_ &&
                      batch_bytes_held_ < batch_bytes_limit_)
               : stretches_held_ < stretch_limit_))
         return false;
     *piece = next;
     parts_.pop_front();
-    if (counting_blocks_ && !piece->whole)
-        next_stretch(piece);
+    if (!piece->whole)
+        next_part(piece);
     return true;
 }
 
@@ -624,21 +627,22 @@ bool ordered_scan::take_whole_file(part *piece)
     return take_part(piece);
 }
 
-// A stretch of a file whose blocks are counted is taken: the one after it
-// is next in line, and its blocks get a place unless they are dropped.
-// Lock held.
-void ordered_scan::next_stretch(part *piece)
+// A part of a file cut into parts is taken: the one after it is next in
+// line, and when blocks are counted its blocks get a place unless they are
+// dropped. Lock held.
+void ordered_scan::next_part(part *piece)
 {
     slot &owner = *piece->owner;
-    const std::size_t after = piece->stretch + 1;
-    if (after < owner.stretch_count) {
+    const std::size_t after = piece->number + 1;
+    if (after < owner.part_count) {
+        const std::int64_t cut = counting_blocks_ ? stretch_size_ : part_size;
         const std::int64_t start = options_.range.offset;
-        const std::int64_t offset = start + static_cast<std::int64_t>(after) * stretch_size_;
+        const std::int64_t offset = start + static_cast<std::int64_t>(after) * cut;
         const std::int64_t end = start + options_.range.within(owner.item.status.size);
-        parts_.add({&owner, offset, std::min(stretch_size_, end - offset), false, after, nullptr});
+        parts_.add({&owner, offset, std::min(cut, end - offset), false, after, nullptr});
     }
-    if (!owner.blocks_dropped)
-        piece->kept = keep_stretch(owner, piece->stretch);
+    if (counting_blocks_ && !owner.blocks_dropped)
+        piece->kept = keep_stretch(owner, piece->number);
 }
 
 stretch *ordered_scan::keep_stretch(slot &owner, std::size_t number)
@@ -848,7 +852,7 @@ part ordered_scan::first_part(slot &owner)
         head_moved(owner);
     }
     if (!split) {
-        owner.stretch_count = 1;
+        owner.part_count = 1;
         part whole = unsplit;
         whole.kept = keep_stretch(owner, 0);
         return whole;
@@ -856,18 +860,10 @@ part ordered_scan::first_part(slot &owner)
     owner.split = true;
     const std::int64_t count = (measured + cut - 1) / cut;
     owner.parts_left = static_cast<int>(count);
+    owner.part_count = static_cast<std::size_t>(count);
     part first{&owner, start, std::min(cut, measured), false, 0, nullptr};
-    if (counting_blocks_) {
-        // The stretches are put in line one at a time, as each is taken.
-        owner.stretch_count = static_cast<std::size_t>(count);
-        next_stretch(&first);
-        work_ready_.notify_one();
-        return first;
-    }
-    for (std::int64_t i = 1; i < count; ++i)
-        parts_.add({&owner, start + i * cut, std::min(cut, measured - i * cut), false,
-                    static_cast<std::size_t>(i), nullptr});
-    work_ready_.notify_all();
+    next_part(&first);
+    work_ready_.notify_one();
     return first;
 }
 
@@ -886,7 +882,7 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
     if (stretch_kept || !piece.whole)
         lock->lock();
     if (stretch_kept) {
-        if (owner.stretch_count == 0) {
+        if (owner.part_count == 0) {
             // Not opened: nothing to hand on but the failure.
             owner.sorted = true;
             head_moved(owner);
@@ -897,7 +893,7 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
             batch_bytes_held_ += batch_bytes;
             // The thread that hands on waits for its stretches in order:
             // woken for the one it waits for, not for each of those after.
-            if (piece.stretch == owner.stretches_handed)
+            if (piece.number == owner.stretches_handed)
                 head_moved(owner);
         }
     }
