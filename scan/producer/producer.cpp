@@ -37,8 +37,9 @@ constexpr std::int64_t split_size = std::int64_t{2} << 20;
 constexpr std::int64_t part_size = std::int64_t{512} << 10;
 // When blocks are counted, a file is read in stretches of whole blocks,
 // about 512 KiB each and at most this many blocks, which wait in memory for
-// their turn; of large blocks, a few blocks up to large_stretch_bytes each, so
-// that the jobs and the thread that hands on meet once for many blocks.
+// their turn; of large blocks, a few blocks up to large_stretch_bytes
+// each, so that the jobs and the thread that hands on meet once for many
+// blocks.
 // In stretches of 128 KiB, 8,192 a GiB of 4 KiB blocks, the waits for the
 // lock and the wake-ups took a tenth of the time; in stretches of 1 MiB the
 // block records that the jobs hold as they count took more memory.
@@ -142,8 +143,9 @@ struct slot : slot_state {
 
 // A stretch of one file: from offset, length bytes, or when whole from
 // offset to end-of-file; the number-th part of its file, whose blocks are
-// kept in the file's stretch of that number. A whole part at 0 is read by plain reads, which a file
-// that cannot be read at an offset takes, its range's offset skipped.
+// kept in the file's stretch of that number. A whole part at 0 is read by
+// plain reads, which a file that cannot be read at an offset takes, its
+// range's offset skipped.
 struct part {
     slot *owner;
     std::int64_t offset;
@@ -728,8 +730,8 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
         piece = first_part(owner);
     else if (!piece.whole && piece.offset != 0 && !counting_blocks_)
         expect_reading(owner.item.file, piece.offset, piece.length);
-    // The groups of pi count from the range's first byte.
     occurrence_table counts{};
+    // The groups of pi count from the range's first byte.
     byte_sums part_sums(options_.sums,
                         piece.offset - (owner.item.sized ? options_.range.offset : 0));
     if (piece.whole)
