@@ -157,20 +157,46 @@ struct part {
 
 // The window of files in flight, in the walk's order: a ring of slots
 // taken once, each used again once handed on, so that a file costs no
-// block of memory of its own. Only the thread that walks adds and removes;
+// block of memory of its own. Its room is taken at once, but each slot is
+// made only when the window first reaches it: a scan of a few files takes
+// the memory of a few slots. Only the thread that walks adds and removes;
 // references stay valid.
 class slot_ring {
 public:
-    void set_capacity(std::size_t most) { slots_ = std::vector<slot>(most); }
+    slot_ring() : slots_(room_.allocate(capacity_)) {}
+    ~slot_ring()
+    {
+        std::destroy_n(slots_, made_);
+        room_.deallocate(slots_, capacity_);
+    }
+    slot_ring(const slot_ring &) = delete;
+    slot_ring &operator=(const slot_ring &) = delete;
+
+    // Before the first slot is made.
+    void set_capacity(std::size_t most)
+    {
+        room_.deallocate(slots_, capacity_);
+        capacity_ = most;
+        slots_ = room_.allocate(capacity_);
+    }
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
-    slot &operator[](std::size_t index) { return slots_[(first_ + index) % slots_.size()]; }
+    slot &operator[](std::size_t index) { return slots_[(first_ + index) % capacity_]; }
+    // Where the first slot is, made or not: compared with, not read, but
+    // when the window holds it.
+    const slot *front_place() const { return slots_ + first_; }
     slot &front() { return slots_[first_]; }
     // The free slot after_last places after the last, emptied: the others
-    // see none of them before they are added.
+    // see none of them before they are added. The slots are reached in
+    // order, so the one not made yet is the next to make.
     slot &next_free(std::size_t after_last)
     {
-        slot &free = next_added(after_last);
+        const std::size_t place = (first_ + count_ + after_last) % capacity_;
+        if (place == made_) {
+            ++made_;
+            return *std::construct_at(slots_ + place);
+        }
+        slot &free = slots_[place];
         static_cast<slot_state &>(free) = slot_state{};
         free.done = false;
         return free;
@@ -179,12 +205,15 @@ public:
     void add(std::size_t count) { count_ += count; }
     void pop_front()
     {
-        first_ = (first_ + 1) % slots_.size();
+        first_ = (first_ + 1) % capacity_;
         --count_;
     }
 
 private:
-    std::vector<slot> slots_{1};
+    std::allocator<slot> room_;
+    std::size_t capacity_ = 1;
+    slot *slots_;
+    std::size_t made_ = 0; // the first made_ places hold slots
     std::size_t first_ = 0;
     std::size_t count_ = 0;
 };
@@ -376,7 +405,8 @@ void ordered_scan::run()
             lock.lock();
             walk_done_ = !more;
             // The walk goes on while the first item is being read.
-            if (!walk_done_ && !window_.front().done && window_.size() < window_limit_)
+            if (!walk_done_ && !window_.empty() && !window_.front().done &&
+                window_.size() < window_limit_)
                 continue;
         }
         wait_for(&lock, [this] { return !window_.empty() || walk_done_; });
@@ -486,11 +516,11 @@ void ordered_scan::watch_for_head_move(std::unique_lock<std::mutex> *lock)
 {
     const std::uint64_t seen = head_moves_.load(std::memory_order_relaxed);
     // Only this thread moves the window's first slot.
-    const slot &head = window_.front();
+    const slot *head = window_.empty() ? nullptr : &window_.front();
     lock->unlock();
     const auto until = std::chrono::steady_clock::now() + watch_before_sleep;
-    while (head_moves_.load(std::memory_order_relaxed) == seen && !head.done &&
-           std::chrono::steady_clock::now() < until) {
+    while (head_moves_.load(std::memory_order_relaxed) == seen &&
+           (head == nullptr || !head->done) && std::chrono::steady_clock::now() < until) {
     }
     lock->lock();
 }
@@ -607,7 +637,7 @@ bool ordered_scan::take_part(part *piece)
     // The first item's stretches are taken a few ahead of the one handed
     // on next, whatever the others hold, so that it never waits for them.
     if (counting_blocks_ && !workers_.empty() && !next.owner->blocks_dropped &&
-        !(next.owner == &window_.front()
+        !(next.owner == window_.front_place()
               ? next.number == next.owner->stretches_handed ||
                     (next.number < next.owner->stretches_handed + stretch_limit_ &&
                      batch_bytes_held_ < batch_bytes_limit_)
@@ -944,7 +974,7 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
 // held.
 void ordered_scan::head_moved(const slot &owner)
 {
-    if (&owner == &window_.front())
+    if (&owner == window_.front_place())
         tell_head_moved();
 }
 
