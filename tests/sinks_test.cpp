@@ -724,4 +724,37 @@ TEST(SinkList, FeedsEverySinkAndTellsWhenOneTookNoMore)
     EXPECT_TRUE(accepting.file_failed("a", ENOENT));
 }
 
+// The records made ahead by the jobs are those written without them: each
+// sink of a list is given back its own, one that wrote nothing too.
+TEST(SinkList, GivesEachSinkTheRecordsItMadeAhead)
+{
+    recorded_output ahead_csv, ahead_bounded, direct_csv, direct_bounded;
+    record_sink csv({record_format::csv}, {}, record_kind::file, std::nullopt, ahead_csv);
+    record_sink bounded({}, {1.0, 8.0, true}, record_kind::file, std::nullopt, ahead_bounded);
+    record_sink blocks({}, {}, record_kind::block, std::nullopt, ahead_bounded);
+    sink_list ahead;
+    ahead.add(csv);
+    ahead.add(blocks);
+    ahead.add(bounded);
+    record_sink plain_csv({record_format::csv}, {}, record_kind::file, std::nullopt, direct_csv);
+    record_sink plain_bounded({}, {1.0, 8.0, true}, record_kind::file, std::nullopt,
+                              direct_bounded);
+    for (const std::string_view bytes : {"aab", "aabhello world\n", "", "zzzz"}) {
+        const occurrence_table table = table_of(bytes);
+        const std::string name = "f" + std::string(bytes.substr(0, 2));
+        const file_measurement file{name, static_cast<std::int64_t>(bytes.size()), table,
+                                    entropy(&table), byte_sums{}};
+        std::string text;
+        ahead.prepare_file(file, &text);
+        file_measurement prepared = file;
+        prepared.prepared = text;
+        EXPECT_TRUE(ahead.file_measured(prepared));
+        plain_csv.file_measured(file);
+        plain_bounded.file_measured(file);
+    }
+    EXPECT_EQ(ahead_csv.text, direct_csv.text);
+    EXPECT_EQ(ahead_bounded.text, direct_bounded.text);
+    EXPECT_EQ(direct_bounded.text, "3.32\t58\t15\tfaa\n");
+}
+
 } // namespace

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "blocks.h"
 #include "entropy.h"
@@ -25,6 +27,8 @@ struct file_measurement {
     const occurrence_table &table;
     entropy_result result; // of table
     const byte_sums &sums; // of the same bytes, those wanted
+    // What the sinks made of it with prepare_file, when they were asked.
+    std::optional<std::string_view> prepared = std::nullopt;
 };
 
 // What a sink makes of a stretch of a file's consecutive blocks, in the job
@@ -66,6 +70,11 @@ public:
     // each were given to block_counted.
     virtual bool batch_counted(block_batch & /*batch*/) { return true; }
     virtual bool blocks_ended() { return true; }
+    // What the sink will write of a file read through, unchanged, made by
+    // any job ahead of its turn, as block_batch_for: appended to *text,
+    // which file_measured is then given, so that the thread that hands on
+    // only writes it.
+    virtual void prepare_file(const file_measurement & /*file*/, std::string * /*text*/) const {}
     virtual bool file_measured(const file_measurement &) { return true; }
     // error: an errno value or one of those of walk.h.
     virtual bool file_failed(const std::string & /*name*/, int /*error*/) { return true; }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -116,6 +117,9 @@ struct slot : slot_state {
     // A whole file's table once read, in 32-bit counts: half the memory,
     // so that the window holds twice the files.
     std::array<std::uint32_t, 256> compact_table;
+    // What the sinks will write of it, made by its reader: its room is
+    // kept with the slot.
+    std::string prepared;
     // Read through, its figures worked out: set without the lock by the
     // job that read a whole file, so that the thread that watches for it
     // sees it at once.
@@ -623,7 +627,7 @@ bool ordered_scan::hand_on(slot &done)
     if (error != 0)
         return sink_.file_failed(done.item.name, error);
     return sink_.file_measured({done.item.name, done.known_size(options_.range),
-                                done.table(&handed_table_), done.result, done.sums});
+                                done.table(&handed_table_), done.result, done.sums, done.prepared});
 }
 
 // The next part a job may take, lock held: the first in order, unless its
@@ -960,6 +964,11 @@ void ordered_scan::part_read(const part &piece, const occurrence_table &counts,
     owner.result = entropy(&table);
     if (piece.whole)
         owner.keep_table(table);
+    owner.prepared.clear();
+    if (owner.item.error == 0 && owner.error == 0 && !owner.skipped)
+        sink_.prepare_file(
+            {owner.item.name, owner.known_size(options_.range), table, owner.result, owner.sums},
+            &owner.prepared);
     if (finished != nullptr && piece.whole && !stretch_kept) {
         finished->push_back(&owner);
         owner.done = true; // the last this job does with it

@@ -339,10 +339,22 @@ bool record_sink::blocks_ended()
     return written_;
 }
 
+void record_sink::prepare_file(const file_measurement &file, std::string *text) const
+{
+    if (kind_ != record_kind::file)
+        return;
+    const std::optional<std::string> record =
+        record_of({file.name, 0, file.table, file.result, &file.sums});
+    if (record)
+        *text += *record;
+}
+
 bool record_sink::file_measured(const file_measurement &file)
 {
     if (kind_ != record_kind::file)
         return true;
+    if (file.prepared)
+        return file.prepared->empty() || output_.write(*file.prepared);
     return write({file.name, 0, file.table, file.result, &file.sums});
 }
 

@@ -80,6 +80,8 @@ public:
     std::unique_ptr<block_batch> block_batch_for(const file_start &file) const override;
     bool batch_counted(block_batch &batch) override;
     bool blocks_ended() override;
+    // A file's record is made ahead, when it is prepared.
+    void prepare_file(const file_measurement &file, std::string *text) const override;
     bool file_measured(const file_measurement &file) override;
 
 private:

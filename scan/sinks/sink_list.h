@@ -3,7 +3,10 @@
 #define ENTROPY_SCAN_SINK_LIST_H
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "measurement_sink.h"
@@ -44,9 +47,30 @@ public:
     {
         return every([](measurement_sink &sink) { return sink.blocks_ended(); });
     }
+    // Each sink's text after its length, in the order of the sinks.
+    void prepare_file(const file_measurement &file, std::string *text) const override
+    {
+        for (const measurement_sink *sink : sinks_) {
+            const std::size_t at = text->size();
+            text->append(sizeof(std::size_t), '\0');
+            sink->prepare_file(file, text);
+            const std::size_t length = text->size() - at - sizeof(std::size_t);
+            std::memcpy(text->data() + at, &length, sizeof length);
+        }
+    }
     bool file_measured(const file_measurement &file) override
     {
-        return every([&](measurement_sink &sink) { return sink.file_measured(file); });
+        if (!file.prepared)
+            return every([&](measurement_sink &sink) { return sink.file_measured(file); });
+        std::string_view left = *file.prepared;
+        return every([&](measurement_sink &sink) {
+            std::size_t length = 0;
+            std::memcpy(&length, left.data(), sizeof length);
+            file_measurement own = file;
+            own.prepared = left.substr(sizeof length, length);
+            left.remove_prefix(sizeof length + length);
+            return sink.file_measured(own);
+        });
     }
     bool file_failed(const std::string &name, int error) override
     {
