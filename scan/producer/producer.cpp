@@ -357,6 +357,8 @@ private:
                                  fewest_large_blocks_a_stretch)}) *
                   options_.block_size
             : 0;
+    // The parts that a file is cut into: its stretches when blocks are counted.
+    const std::int64_t cut_size_ = counting_blocks_ ? stretch_size_ : part_size;
     const std::size_t read_size_ = counting_blocks_ ? block_read_size : read_buffer_size;
     std::unique_ptr<unsigned char[]> buffer_ = zeroed_buffer(read_size_); // of run()'s thread
 
@@ -671,11 +673,10 @@ void ordered_scan::next_part(part *piece)
     slot &owner = *piece->owner;
     const std::size_t after = piece->number + 1;
     if (after < owner.part_count) {
-        const std::int64_t cut = counting_blocks_ ? stretch_size_ : part_size;
         const std::int64_t start = options_.range.offset;
-        const std::int64_t offset = start + static_cast<std::int64_t>(after) * cut;
+        const std::int64_t offset = start + static_cast<std::int64_t>(after) * cut_size_;
         const std::int64_t end = start + options_.range.within(owner.item.status.size);
-        parts_.add({&owner, offset, std::min(cut, end - offset), false, after, nullptr});
+        parts_.add({&owner, offset, std::min(cut_size_, end - offset), false, after, nullptr});
     }
     if (counting_blocks_ && !owner.blocks_dropped)
         piece->kept = keep_stretch(owner, piece->number);
@@ -874,11 +875,10 @@ part ordered_scan::first_part(slot &owner)
     const std::int64_t measured = sized ? options_.range.within(owner.item.status.size) : 0;
     const bool to_end = !sized || start + measured >= owner.item.status.size;
     owner.joined_end = start;
-    const std::int64_t cut = counting_blocks_ ? stretch_size_ : part_size;
-    const bool split =
-        sized && (counting_blocks_ ? measured > cut : !workers_.empty() && measured > split_size);
+    const bool split = sized && (counting_blocks_ ? measured > cut_size_
+                                                  : !workers_.empty() && measured > split_size);
     if (measured > static_cast<std::int64_t>(read_buffer_size))
-        expect_reading(owner.item.file, start, split && !counting_blocks_ ? cut : 0);
+        expect_reading(owner.item.file, start, split && !counting_blocks_ ? cut_size_ : 0);
     const part unsplit{&owner, start, to_end ? 0 : measured, to_end, 0, nullptr};
     if (!split && !counting_blocks_)
         return unsplit;
@@ -894,10 +894,10 @@ part ordered_scan::first_part(slot &owner)
         return whole;
     }
     owner.split = true;
-    const std::int64_t count = (measured + cut - 1) / cut;
+    const std::int64_t count = (measured + cut_size_ - 1) / cut_size_;
     owner.parts_left = static_cast<int>(count);
     owner.part_count = static_cast<std::size_t>(count);
-    part first{&owner, start, std::min(cut, measured), false, 0, nullptr};
+    part first{&owner, start, std::min(cut_size_, measured), false, 0, nullptr};
     next_part(&first);
     work_ready_.notify_one();
     return first;
