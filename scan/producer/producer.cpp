@@ -467,8 +467,15 @@ bool ordered_scan::walk_some(std::size_t most)
     }
     if (walked == 0)
         return more;
+    // Whole files waiting already have a job on its way to them, woken by
+    // whoever put the first in line, and each job that takes some while
+    // more wait wakes the next: only files put in an empty line wake one.
+    // When blocks are counted, the limits may leave parts in line with
+    // every job asleep, so each batch wakes one.
+    bool waited_for = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        waited_for = !counting_blocks_ && !parts_.empty();
         for (std::size_t i = 0; i < walked; ++i) {
             slot &added = window_.next_added(i);
             if (!added.done && !added.read_here)
@@ -478,7 +485,8 @@ bool ordered_scan::walk_some(std::size_t most)
         if (window_.size() == walked)
             tell_head_moved();
     }
-    work_ready_.notify_one();
+    if (!waited_for)
+        work_ready_.notify_one();
     return more;
 }
 
