@@ -56,7 +56,7 @@ constexpr std::int64_t fewest_large_blocks_a_stretch = 32;
 // that stretches of many blocks take no more memory than short ones.
 constexpr std::size_t stretches_a_job = 8;
 constexpr std::size_t batch_bytes_a_job = std::size_t{8} << 10;
-// The walk hands on this many items at a time, each batch one wake-up.
+// The walk hands on this many items at a time, each batch one wake-up at most.
 constexpr std::size_t walk_batch = 128;
 // How long the thread that hands on watches for the item it waits for
 // before it sleeps: a few files' time.
