@@ -1,5 +1,6 @@
 #include "entropy.h"
 #include "stream_lock.h"
+#include "weighted_sums.h"
 
 #include <algorithm>
 #include <array>
@@ -61,27 +62,6 @@ void add_table(const occurrence_table &from, occurrence_table *into)
         (*into)[value] += from[value];
 }
 
-namespace {
-
-// log2 of each count up to that of a block of 4 KiB, worked out once: a
-// block's table takes 256 of them, which cost more than its count. Each is
-// std::log2's own result, so the figures stay the same to the bit.
-constexpr std::size_t tabled_logs = std::size_t{1} << 12;
-
-double log2_of_count(std::int64_t count)
-{
-    static const std::array<double, tabled_logs + 1> logs = [] {
-        std::array<double, tabled_logs + 1> worked_out{};
-        for (std::size_t c = 1; c <= tabled_logs; ++c)
-            worked_out[c] = std::log2(static_cast<double>(c));
-        return worked_out;
-    }();
-    return static_cast<std::uint64_t>(count) <= tabled_logs ? logs[static_cast<std::size_t>(count)]
-                                                            : std::log2(static_cast<double>(count));
-}
-
-} // namespace
-
 // H = log2 N - (sum of c log2 c) / N. The rounding of each step is part of the
 // result: the sum is kept in single precision, each term added by one fused
 // step in double, and the quotient taken in single. Borderline figures, such
@@ -98,6 +78,11 @@ entropy_result entropy(const occurrence_table *table)
                 std::fma(c, log2_of_count(count), static_cast<double>(weighted_sum)));
         }
     }
+    return entropy_from_sum(total, weighted_sum);
+}
+
+entropy_result entropy_from_sum(std::int64_t total, float weighted_sum)
+{
     // Nothing counted has no entropy: say so rather than compute 0 / 0.
     if (total == 0)
         return {0, std::numeric_limits<float>::quiet_NaN()};

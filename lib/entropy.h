@@ -54,4 +54,13 @@ inline constexpr std::size_t add_occurrences_chunk = std::size_t{1} << 20;
 // bits per byte.
 entropy_result entropy(const occurrence_table *table);
 
+// The last steps of entropy: the result from the total and the weighted
+// sum of the counts.
+entropy_result entropy_from_sum(std::int64_t total, float weighted_sum);
+
+// entropy of each of count tables into results, each exactly what entropy
+// gives it, but worked out several at a time: a block view's many small
+// tables take half the time.
+void entropy_of_each(const occurrence_table *tables, std::size_t count, entropy_result *results);
+
 #endif

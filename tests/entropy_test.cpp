@@ -160,6 +160,35 @@ TEST_P(EntropyOfTable, GivesExactSizeAndBits)
         << std::hexfloat << result.bits_per_byte << " != " << c.bits_per_byte;
 }
 
+// Among eight other tables, two runs of four and one left over, the case's
+// table at each place: each figure is still the one entropy gives alone.
+TEST_P(EntropyOfTable, IsTheSameAtEveryPlaceAmongOthers)
+{
+    const table_case &c = GetParam();
+    occurrence_table table{};
+    std::copy(c.counts.begin(), c.counts.end(), table.begin());
+    constexpr std::size_t count = 9;
+    for (std::size_t place = 0; place < count; ++place) {
+        std::vector<occurrence_table> tables(count);
+        for (std::size_t other = 0; other < count; ++other)
+            for (std::size_t value = 0; value < 256; value += other + 1)
+                tables[other][value] = static_cast<std::int64_t>(value * other + 1);
+        tables[place] = table;
+        std::vector<entropy_result> results(count);
+        entropy_of_each(tables.data(), count, results.data());
+        for (std::size_t each = 0; each < count; ++each) {
+            const entropy_result alone = entropy(&tables[each]);
+            EXPECT_EQ(results[each].size, alone.size) << place << ", " << each;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(results[each].bits_per_byte),
+                      std::bit_cast<std::uint32_t>(alone.bits_per_byte))
+                << place << ", " << each;
+        }
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(results[place].bits_per_byte),
+                  std::bit_cast<std::uint32_t>(c.bits_per_byte))
+            << std::hexfloat << results[place].bits_per_byte << " at " << place;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, EntropyOfTable, testing::ValuesIn(table_cases),
                          [](const auto &instance) { return std::string(instance.param.name); });
 
@@ -194,6 +223,32 @@ occurrence_table counted(const std::string &bytes)
     occurrence_table table;
     count(bytes, &table);
     return table;
+}
+
+// The tables of blocks as a block view makes them, of random, skewed and
+// empty bytes and of one value, of every length up to 4 KiB and past it:
+// each figure is the one entropy gives the block alone, NaN for nothing.
+TEST(EntropyOfEach, GivesEachBlockWhatEntropyGivesIt)
+{
+    const std::string random = random_bytes(1 << 16);
+    const std::string skewed = skewed_bytes(1 << 16);
+    std::vector<occurrence_table> tables;
+    for (const std::size_t length :
+         std::initializer_list<std::size_t>{0, 1, 2, 3, 255, 256, 1000, 4095, 4096, 4097, 20000})
+        for (const std::string *bytes : {&random, &skewed}) {
+            tables.push_back(counted(bytes->substr(0, length)));
+            tables.push_back(counted(bytes->substr(length, length)));
+        }
+    tables.push_back(counted(std::string(5000, 'x')));
+    std::vector<entropy_result> results(tables.size());
+    entropy_of_each(tables.data(), tables.size(), results.data());
+    for (std::size_t each = 0; each < tables.size(); ++each) {
+        const entropy_result alone = entropy(&tables[each]);
+        EXPECT_EQ(results[each].size, alone.size) << each;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(results[each].bits_per_byte),
+                  std::bit_cast<std::uint32_t>(alone.bits_per_byte))
+            << each << ": " << std::hexfloat << results[each].bits_per_byte;
+    }
 }
 
 occurrence_table added(const std::string &bytes, std::size_t first, std::size_t length)
