@@ -72,6 +72,7 @@ void block_splitter::add(const unsigned char *bytes, std::size_t length)
         if (filled_ == block_size_)
             finish_block();
     }
+    hand_on_blocks();
 }
 
 void block_splitter::count_narrow(const unsigned char *bytes, std::size_t length)
@@ -88,10 +89,12 @@ void block_splitter::finish()
 {
     if (filled_ != 0)
         finish_block();
+    hand_on_blocks();
 }
 
 void block_splitter::finish_block()
 {
+    occurrence_table &table = held_tables_[held_];
     if (block_size_ <= most_narrow_bytes) {
         // The block's bytes, no more than a narrow counter holds, so their
         // sums fit one too.
@@ -99,15 +102,30 @@ void block_splitter::finish_block()
         for (std::size_t t = 1; t < narrow_tables; ++t)
             for (std::size_t value = 0; value < summed.size(); ++value)
                 summed[value] = static_cast<std::uint16_t>(summed[value] + narrow_[t][value]);
-        std::copy(summed.begin(), summed.end(), table_.begin());
+        std::copy(summed.begin(), summed.end(), table.begin());
         narrow_ = {};
+    } else {
+        table = table_;
+        table_.fill(0);
     }
-    finished_({offset_, filled_, &table_, entropy(&table_).bits_per_byte, &sums_});
+    held_sums_[held_] = std::move(sums_);
+    held_blocks_[held_] = {offset_, filled_, &table, 0, &held_sums_[held_]};
+    ++held_;
     offset_ += filled_;
     filled_ = 0;
-    if (block_size_ > most_narrow_bytes)
-        table_.fill(0);
     sums_ = byte_sums(sums_wanted_, 0);
+    if (held_ == most_held)
+        hand_on_blocks();
+}
+
+void block_splitter::hand_on_blocks()
+{
+    entropy_of_each(held_tables_.data(), held_, held_results_.data());
+    for (std::size_t i = 0; i < held_; ++i) {
+        held_blocks_[i].bits_per_byte = held_results_[i].bits_per_byte;
+        finished_(held_blocks_[i]);
+    }
+    held_ = 0;
 }
 
 region_finder::region_finder(double threshold, std::function<void(const region &)> found)

@@ -55,6 +55,7 @@ public:
 
 private:
     void finish_block();
+    void hand_on_blocks();
 
     // A block of no more bytes than a 16-bit counter holds is counted into
     // eight narrow tables that take turns, as add_occurrences does into
@@ -64,6 +65,10 @@ private:
     using narrow_table = std::array<std::uint16_t, 256>;
     void count_narrow(const unsigned char *bytes, std::size_t length);
 
+    // The blocks that one call of add completes are handed on as it ends,
+    // up to this many at a time, their figures worked out together.
+    static constexpr std::size_t most_held = 8;
+
     std::int64_t block_size_;
     std::function<void(const block &)> finished_;
     std::int64_t offset_;     // where the current block starts
@@ -72,6 +77,11 @@ private:
     std::array<narrow_table, narrow_tables> narrow_{};
     unsigned sums_wanted_;
     byte_sums sums_;
+    std::size_t held_ = 0; // blocks completed and not yet handed on
+    std::array<block, most_held> held_blocks_{};
+    std::array<occurrence_table, most_held> held_tables_;
+    std::array<byte_sums, most_held> held_sums_;
+    std::array<entropy_result, most_held> held_results_;
 };
 
 // A run of consecutive blocks, from start up to end (one past its last
