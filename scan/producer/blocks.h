@@ -67,7 +67,7 @@ private:
 
     // The blocks that one call of add completes are handed on as it ends,
     // up to this many at a time, their figures worked out together.
-    static constexpr std::size_t most_held = 8;
+    static constexpr std::size_t most_held = 4;
 
     std::int64_t block_size_;
     std::function<void(const block &)> finished_;
