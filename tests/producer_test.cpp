@@ -1,11 +1,13 @@
 // The producer of measurements on its own: what it hands on, in order, for
 // any number of jobs, with fewer jobs than asked for, and when a sink
-// throws.
+// throws; the order of a folder's names, however many threads sort them.
+#include "name_order.h"
 #include "producer.h"
 #include "sample_parts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -15,6 +17,8 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -200,5 +204,87 @@ TEST_F(Producer, HandsOnNothingOnceTheSinkTakesNoMore)
         EXPECT_EQ(sink.files, 2) << jobs << " jobs";
     }
 }
+
+// A folder's names sorted by several threads come out as one thread sorts
+// them, byte by byte, whatever the threads that start: names of every
+// byte, past 0x7f too, some sharing long beginnings, and names repeated,
+// as a broken file system may list them.
+struct name_order_case {
+    std::size_t entries;
+    unsigned threads;
+    int threads_that_start; // -1: all
+    bool repeated;
+    bool shared; // some thread started, unless repeated
+};
+
+class NameOrder : public testing::TestWithParam<name_order_case> {};
+
+std::vector<directory_entry> listed_names(std::size_t count, bool repeated)
+{
+    std::mt19937 random(static_cast<std::uint32_t>(count));
+    std::uniform_int_distribution<int> byte(1, 255);
+    std::uniform_int_distribution<int> length(1, 8);
+    const std::string shared(20, 'n');
+    std::vector<directory_entry> entries;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string name = i % 3 == 0 ? shared : std::string();
+        for (int left = length(random); left > 0; --left)
+            name += static_cast<char>(byte(random));
+        if (repeated && i % 2 == 1)
+            name = "again";
+        entries.push_back({name, i % 2 == 0 ? entry_hint::regular : entry_hint::directory});
+    }
+    return entries;
+}
+
+std::vector<std::string> names_of(const std::vector<directory_entry> &entries)
+{
+    std::vector<std::string> names;
+    for (const directory_entry &entry : entries)
+        names.push_back(entry.name);
+    return names;
+}
+
+TEST_P(NameOrder, IsByteOrderWithAnyThreads)
+{
+    const name_order_case order = GetParam();
+    std::vector<directory_entry> entries = listed_names(order.entries, order.repeated);
+    std::vector<std::string> expected = names_of(entries);
+    std::sort(expected.begin(), expected.end());
+    std::atomic<int> started{0};
+    const thread_starter start = [&](const std::function<void()> &work) {
+        if (order.threads_that_start >= 0 && started >= order.threads_that_start)
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        ++started;
+        return std::thread(work);
+    };
+    // Ranges of 64 names or more shared: as deep a split as in a folder of
+    // a million.
+    sort_by_name(&entries, order.threads, start, 64);
+    EXPECT_EQ(names_of(entries), expected);
+    // Each entry keeps its own hint: none lost, none doubled.
+    const auto pairs = [](const std::vector<directory_entry> &listing) {
+        std::vector<std::pair<std::string, entry_hint>> all;
+        for (const directory_entry &entry : listing)
+            all.emplace_back(entry.name, entry.hint);
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    EXPECT_EQ(pairs(entries), pairs(listed_names(order.entries, order.repeated)));
+    if (!order.repeated) {
+        EXPECT_EQ(started > 0, order.shared);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FewAndManyNames, NameOrder,
+                         testing::Values(name_order_case{0, 8, -1, false, false},
+                                         name_order_case{5, 8, -1, false, false},
+                                         name_order_case{3000, 1, -1, false, false},
+                                         name_order_case{3000, 2, -1, false, true},
+                                         name_order_case{3000, 13, -1, false, true},
+                                         name_order_case{3000, 13, 0, false, false},
+                                         name_order_case{3000, 13, 2, false, true},
+                                         name_order_case{3000, 13, -1, true, false}));
 
 } // namespace

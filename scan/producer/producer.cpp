@@ -307,7 +307,8 @@ class ordered_scan {
 public:
     ordered_scan(const producer_options &options, measurement_sink &sink)
         : options_(options), sink_(sink),
-          walk_(options.paths, options.recursive, options.one_file_system)
+          walk_(options.paths, options.recursive, options.one_file_system, options.jobs,
+                options.start_thread)
     {
     }
     ~ordered_scan();

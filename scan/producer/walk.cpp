@@ -1,5 +1,7 @@
 #include "walk.h"
 
+#include "name_order.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -42,12 +44,6 @@ template <typename Open> int retried_for_room(Open open)
     return error;
 }
 
-void sort_by_name(std::vector<directory_entry> *entries)
-{
-    std::sort(entries->begin(), entries->end(),
-              [](const directory_entry &a, const directory_entry &b) { return a.name < b.name; });
-}
-
 scan_item failed(std::string name, int error)
 {
     scan_item item;
@@ -60,8 +56,8 @@ scan_item failed(std::string name, int error)
 // out: another file system under -x, or a pseudo one where a file system
 // begins, the only place its type is asked for. retry makes each call that
 // may fail for want of a handle.
-template <typename Retry>
-directory_listing open_and_list(const listing_request &request, Retry retry)
+template <typename Retry, typename Sort>
+directory_listing open_and_list(const listing_request &request, Retry retry, Sort sort)
 {
     directory_listing listing;
     system_handle handle;
@@ -81,14 +77,16 @@ directory_listing open_and_list(const listing_request &request, Retry retry)
     }
     listing.list_error = retry([&] { return list_directory(handle, &listing.entries); });
     if (listing.list_error == 0)
-        sort_by_name(&listing.entries);
+        sort(&listing.entries);
     return listing;
 }
 
 } // namespace
 
-walker::walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system)
+walker::walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system,
+               unsigned sort_threads, thread_starter start)
     : paths_(paths), recursive_(recursive), one_file_system_(one_file_system),
+      sort_threads_(sort_threads), start_(std::move(start)),
       handles_kept_(split_open_files(open_file_limit()).directory_handles)
 {
 }
@@ -192,7 +190,7 @@ bool walker::start(const std::string &path, scan_item *item)
             path_ = path;
             std::vector<directory_entry> entries;
             const int list_error = with_room([&] { return list_directory(file, &entries); });
-            sort_by_name(&entries);
+            sort_by_name(&entries, sort_threads_, start_);
             return push(std::make_shared<const open_directory>(file), status, path,
                         std::move(entries), list_error, item);
         }
@@ -233,8 +231,12 @@ bool walker::enter(std::size_t index, scan_item *item)
 directory_listing walker::list_here(const std::string &name)
 {
     const directory &parent = stack_.back();
-    return open_and_list({parent.handle, name, parent.device, root_device_, one_file_system_},
-                         [this](auto open) { return with_room(open); });
+    return open_and_list(
+        {parent.handle, name, parent.device, root_device_, one_file_system_},
+        [this](auto open) { return with_room(open); },
+        [this](std::vector<directory_entry> *entries) {
+            sort_by_name(entries, sort_threads_, start_);
+        });
 }
 
 // Makes the directory opened at path_ the top, or fails with path_ back at

@@ -13,6 +13,7 @@
 
 #include "file_system.h"
 #include "open_file_budget.h"
+#include "workers.h"
 
 // The two failures that no errno value names.
 inline constexpr int file_changed = -1;      // its size or time moved as it was read
@@ -86,7 +87,10 @@ public:
     // the way back up, from the nearest open one.
     static constexpr std::size_t open_directories = most_directory_handles;
 
-    walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system);
+    // A folder of many entries is sorted by up to sort_threads threads,
+    // started by start.
+    walker(const std::vector<std::string> &paths, bool recursive, bool one_file_system,
+           unsigned sort_threads = 1, thread_starter start = start_thread_of_the_system);
     ~walker();
     walker(const walker &) = delete;
     walker &operator=(const walker &) = delete;
@@ -121,6 +125,8 @@ private:
     std::size_t next_path_ = 0;
     bool recursive_;
     bool one_file_system_;
+    unsigned sort_threads_;
+    thread_starter start_;
     std::size_t handles_kept_; // open_directories or fewer, as the limit allows
     std::uint64_t root_device_ = 0;
     // The path of the top directory as shown, the starting path joined with
