@@ -148,6 +148,8 @@ const split_case split_cases[] = {
     // to the counter's top, and the smallest counted in wider ones.
     {"narrow_counters_filled", 3 * 65535, 65535, {16384}},
     {"wide_counters_from_65536", 3 * 65536, 65536, {16384}},
+    // A piece that ends a wide block and starts the next.
+    {"wide_blocks_across_pieces", 5 * 70000, 70000, {50000}},
     {"block_larger_than_any_piece", 5000, std::numeric_limits<std::int64_t>::max(), {4096}},
     {"empty", 0, 4096, {4096}},
 };
