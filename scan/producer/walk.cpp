@@ -2,7 +2,6 @@
 
 #include "name_order.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
