@@ -299,7 +299,7 @@ const mount_case mount_cases[] = {
 
 class MountPoint : public testing::TestWithParam<mount_case> {};
 
-// With jobs, the directories are listed ahead of the walk, by the jobs.
+// The same with jobs as without: the walk alone opens the directories.
 TEST_P(MountPoint, IsCrossedUnlessAskedNotTo)
 {
     const mount_case &c = GetParam();
@@ -318,8 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MountPoint, testing::ValuesIn(mount_cases),
 
 // The calls a walk makes, by kind: each file opened, its status asked and
 // closed once, read twice (its bytes, then its end); each directory
-// opened, its status asked, listed and closed once, whether it is listed
-// by the walk or ahead of it by a job.
+// opened, its status asked, listed and closed once, with jobs or without.
 class CallsOfAWalk : public testing::TestWithParam<unsigned> {};
 
 TEST_P(CallsOfAWalk, AreOneOfEachAFileAndADirectory)
