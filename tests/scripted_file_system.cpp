@@ -422,9 +422,6 @@ std::size_t open_file_limit()
     return static_cast<std::size_t>(system.tree.handle_limit);
 }
 
-// Nothing to read ahead in memory.
-void expect_reading(system_handle, std::int64_t, std::int64_t) {}
-
 // Nothing of the process's own is closed under a script.
 void fill_closed_standard_descriptors() {}
 

@@ -772,8 +772,6 @@ void ordered_scan::measure(part piece, unsigned char *buffer, std::unique_lock<s
     }
     if (piece.whole && !owner.read_here)
         piece = first_part(owner);
-    else if (!piece.whole && piece.offset != 0 && !counting_blocks_)
-        expect_reading(owner.item.file, piece.offset, piece.length);
     occurrence_table counts{};
     // The groups of pi count from the range's first byte.
     byte_sums part_sums(options_.sums,
@@ -875,8 +873,9 @@ int ordered_scan::read_part(const part &piece, unsigned char *buffer, occurrence
 // else bounded. More than split_size bytes, with jobs to share them, are
 // cut into parts, the first read at once, the others next in line for the
 // jobs; when blocks are counted, a range larger than a stretch is, the
-// parts each a stretch. The system is told what is coming of a range
-// larger than a read.
+// parts each a stretch. The system is not told what is coming: its own
+// read-ahead read cold files faster than with posix_fadvise's SEQUENTIAL
+// and WILLNEED, over /usr and a large file, with 2 jobs or 13.
 part ordered_scan::first_part(slot &owner)
 {
     const bool sized = owner.item.sized;
@@ -886,8 +885,6 @@ part ordered_scan::first_part(slot &owner)
     owner.joined_end = start;
     const bool split = sized && (counting_blocks_ ? measured > cut_size_
                                                   : !workers_.empty() && measured > split_size);
-    if (measured > static_cast<std::int64_t>(read_buffer_size))
-        expect_reading(owner.item.file, start, split && !counting_blocks_ ? cut_size_ : 0);
     const part unsplit{&owner, start, to_end ? 0 : measured, to_end, 0, nullptr};
     if (!split && !counting_blocks_)
         return unsplit;

@@ -80,11 +80,6 @@ int read_next(system_handle handle, unsigned char *buffer, std::size_t size, std
 int read_at(system_handle handle, std::int64_t offset, unsigned char *buffer, std::size_t size,
             std::size_t *length);
 
-// Tells the system that the bytes of the file from offset, length of them
-// (0: to its end), will be read in order soon, so that it reads them ahead
-// from the disk. Nothing where the system has no such advice.
-void expect_reading(system_handle handle, std::int64_t offset, std::int64_t length);
-
 // Whether the open file or directory lies on a pseudo file system, one
 // that the kernel makes up as it is read (procfs, sysfs, debugfs, cgroup
 // and the like): its sizes are no byte counts, and its trees may hold files
